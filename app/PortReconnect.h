@@ -2,20 +2,17 @@
 
 #include "port/EnumComPorts.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 class QComboBox;
-class QTimer;
+class TAdapterWait;
 class TForm1;
-class TPortWatcher;
 
-// The main window's part for real adapters: it remembers the identity of the
-// port that opens, tells it in the log, and when the adapter vanishes while
-// polling runs it waits for the same adapter (by-id link, else the same name)
-// and opens it again with the line settings the port still holds, so polling
-// goes on by itself. It waits on the kernel's notifications, never polls.
+// The main window's part for real adapters: it tells the identity of the port
+// that opens in the log, and when the adapter vanishes while polling runs it
+// waits for the same adapter, so polling goes on by itself; the status line
+// and the log say what happens meanwhile.
 class TPortReconnect final : public QObject {
     Q_OBJECT
 public:
@@ -31,20 +28,14 @@ public:
     // Ends a wait ("Стоп", another port or model); true if one was under way.
     // Unless keepChoice, the port list is read again without the lost port chosen.
     bool Cancel(bool keepChoice = false);
-    bool Waiting() const { return FWaiting; }
-    const TPortIdentity& Identity() const { return FIdentity; }
+    bool Waiting() const;
 
 private:
-    void Look();
-    void Reopened(const QString& name);
+    void Reopened(const QString& lost, const QString& name, qint64 goneMs);
+    void OpenRefused(const QString& name, const QString& message);
 
     TForm1& FForm;
-    TPortIdentity FIdentity;
-    TPortWatcher* FWatcher;
-    QTimer* FRetry;
-    QElapsedTimer FGone;
-    QString FLastFailure;
-    bool FWaiting = false;
+    TAdapterWait* FWait;
 };
 
 // The tool tip of each entry of a port list: the identity of its adapter.

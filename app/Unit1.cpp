@@ -67,7 +67,11 @@ TForm1::TForm1(TPortOperations* port, QWidget* parent) : QMainWindow(parent)
     ui::SetSilentErrors(
         [](const std::exception& error) { return dynamic_cast<const EComDeviceLost*>(&error) != nullptr; });
     FReconnect = new TPortReconnect(*this);
-    AttachLine(port ? port : BComPort1, Timer1);
+    FPort = port ? port : BComPort1;
+    FQuietTimer.setSingleShot(true);
+    FClock = std::make_unique<TQtExchangeClock>(*Timer1, FQuietTimer);
+    FEngine = std::make_unique<TExchangeEngine>(*this, *FPort, *FClock);
+    connect(&FQuietTimer, &QTimer::timeout, this, [this] { FEngine->QuietTimeout(); });
     FPort->OnRxChar = [this](QObject* sender, int count) { BComPort1RxChar(sender, count); };
     FormCreate();
 }
@@ -222,7 +226,7 @@ void TForm1::BuildControls()
 
 void TForm1::FormCreate()
 {
-    FRequestCount = FResponseCount = FErrorCount = 0;
+    FEngine->StartRun();
     Memo1->clear();
     FRecording = false;
     PollActive = false;
@@ -346,7 +350,7 @@ void TForm1::ComboBox3Change()
     if (FReconnect->Cancel())
         Edit1->setText(QStringLiteral("Опрос остановлен"));
     PollActive = false;
-    DropHeldRequest();
+    FEngine->StopRun();
     Button1->setText(QStringLiteral("Старт"));
     if (FChild) {
         // The old panel gets no StopPoll; deleteLater keeps a handler of it that
@@ -399,8 +403,7 @@ void TForm1::Button1Click()
         DeviceNumber = devices::ToCp1251(number);
         PollActive = true;
         Button1->setText(QStringLiteral("Стоп"));
-        FRequestCount = FResponseCount = FErrorCount = 0;
-        ResetRun();
+        FEngine->StartRun();
         Memo1->clear();
         Edit1->setText(QStringLiteral("Опрос текущего состояния включен"));
         if (TDevicePanel* panel = HookedPanel())
@@ -409,13 +412,14 @@ void TForm1::Button1Click()
     }
     FReconnect->Cancel();
     PollActive = false;
+    FEngine->StopRun();
     Button1->setText(QStringLiteral("Старт"));
     Edit1->setText(QStringLiteral("Опрос остановлен"));
     if (TDevicePanel* panel = HookedPanel(devices::THook::StopPoll))
         panel->StopPoll();
 }
 
-void TForm1::SendRequest(const QByteArray& request) { TExchangeEngine::SendRequest(request); }
+void TForm1::SendRequest(const QByteArray& request) { FEngine->SendRequest(request); }
 
 void TForm1::UpdateCounters()
 {
@@ -427,10 +431,10 @@ void TForm1::UpdateCounters()
 void TForm1::ShowCounters() const
 {
     FCounters->Cancel();
-    FStatusPanels[1]->setText(QString::number(FRequestCount));
-    FStatusPanels[3]->setText(QString::number(FResponseCount));
-    FStatusPanels[5]->setText(QString::number(FErrorCount));
-    const TResponseTimes& t = ResponseTimes();
+    FStatusPanels[1]->setText(QString::number(FEngine->RequestCount()));
+    FStatusPanels[3]->setText(QString::number(FEngine->ResponseCount()));
+    FStatusPanels[5]->setText(QString::number(FEngine->ErrorCount()));
+    const TResponseTimes& t = FEngine->ResponseTimes();
     const auto ms = [](double v) { return devices::FormatGeneral(std::round(v * 10) / 10); };
     const QString tip = t.Count == 0 ? QStringLiteral("Время ответа: ещё нет ответов")
                                      : QStringLiteral("Время ответа, мс: последнее %1, наименьшее %2, "
@@ -443,7 +447,7 @@ void TForm1::ShowCounters() const
 void TForm1::BComPort1RxChar(QObject* Sender, int Count)
 {
     Q_UNUSED(Sender);
-    ReceiveChars(Count);
+    FEngine->ReceiveChars(Count);
 }
 
 void TForm1::DeliverFrame(const QByteArray& frame)
@@ -461,7 +465,7 @@ void TForm1::DeliverFrame(const QByteArray& frame)
 
 void TForm1::BComPort1TxEmpty(QObject* Sender) { Q_UNUSED(Sender); }
 
-void TForm1::Timer1Timer() { ResponseTimeout(); }
+void TForm1::Timer1Timer() { FEngine->ResponseTimeout(); }
 
 void TForm1::DeclareLinkLost()
 {
@@ -474,7 +478,7 @@ void TForm1::DeclareLinkLost()
     QString line = Edit1->text();
     if (!FLossSuffix.isEmpty() && line.endsWith(FLossSuffix))
         line.chop(FLossSuffix.size());
-    FLossSuffix = QStringLiteral(". Связь потеряна: ") + LossCauseText(LastLossCause());
+    FLossSuffix = QStringLiteral(". Связь потеряна: ") + LossCauseText(FEngine->LastLossCause());
     Edit1->setText(line + FLossSuffix);
 }
 

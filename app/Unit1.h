@@ -2,6 +2,7 @@
 
 #include "app/DevicePanel.h"
 #include "engine/ExchangeEngine.h"
+#include "engine/QtExchangeClock.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -32,8 +33,8 @@ class TThrottle;
 } // namespace ui
 
 // The main window: connection controls, exchange log, status line, counters,
-// the polling engine and the current device panel.
-class TForm1 : public QMainWindow, public TPanelHost, public TExchangeEngine {
+// the current device panel, and the face of the polling engine.
+class TForm1 : public QMainWindow, public TPanelHost, public TExchangeFace {
     Q_OBJECT
 public:
     // port replaces BComPort1 as the engine's line (tests drive a scripted fake).
@@ -90,6 +91,8 @@ public:
     void BComPort1DeviceLost(QObject* Sender);
 
     // Engine.
+    const TExchangeEngine& Engine() const { return *FEngine; }
+    TExchangeEngine& Engine() { return *FEngine; }
     void SendRequest(const QByteArray& request) override;
     void UpdateCounters() override;
     static constexpr int CountersPeriodMs = 40;
@@ -133,6 +136,10 @@ private:
     QPointer<TDevicePanel> FPanel;
     QPointer<QMdiSubWindow> FChild;
     std::unique_ptr<ui::TThrottle> FCounters;
+    TPortOperations* FPort = nullptr;
+    QTimer FQuietTimer;
+    std::unique_ptr<TQtExchangeClock> FClock;
+    std::unique_ptr<TExchangeEngine> FEngine;
     std::array<QLabel*, 7> FStatusPanels{};
     // What the last lost link added to the status line.
     QString FLossSuffix;

@@ -109,11 +109,11 @@ Result Poll(TForm1& form, double seconds, bool warmUp)
 {
     form.Button1->click();
     if (warmUp)
-        RunEventsUntil([&] { return form.FResponseCount > TForm1::MemoLines / 2; }, 60000);
+        RunEventsUntil([&] { return form.Engine().ResponseCount() > TForm1::MemoLines / 2; }, 60000);
     const double cpu = CpuSeconds();
     const long wakeUps = WakeUps();
-    const int before = form.FResponseCount;
-    const int errorsBefore = form.FErrorCount;
+    const int before = form.Engine().ResponseCount();
+    const int errorsBefore = form.Engine().ErrorCount();
     QElapsedTimer timer;
     timer.start();
     QEventLoop loop;
@@ -123,9 +123,9 @@ Result Poll(TForm1& form, double seconds, bool warmUp)
     r.Seconds = timer.elapsed() / 1000.0;
     r.CpuSeconds = CpuSeconds() - cpu;
     r.WakeUps = WakeUps() - wakeUps;
-    r.Exchanges = form.FResponseCount - before;
-    if (form.FErrorCount > errorsBefore)
-        std::printf("  (program saw %d timeouts)\n", form.FErrorCount - errorsBefore);
+    r.Exchanges = form.Engine().ResponseCount() - before;
+    if (form.Engine().ErrorCount() > errorsBefore)
+        std::printf("  (program saw %d timeouts)\n", form.Engine().ErrorCount() - errorsBefore);
     form.Button1->click();
     return r;
 }
@@ -313,8 +313,8 @@ void RunLateAnswers(const QString& dir, double seconds, int runs)
         QElapsedTimer timer;
         timer.start();
         RunEventsUntil([] { return false; }, static_cast<int>(seconds * 1000));
-        rate.push_back(form.FResponseCount / (timer.elapsed() / 1000.0));
-        timeouts.push_back(form.FErrorCount);
+        rate.push_back(form.Engine().ResponseCount() / (timer.elapsed() / 1000.0));
+        timeouts.push_back(form.Engine().ErrorCount());
         form.Button1->click();
         const QByteArray said = sim.Stop();
         const qsizetype at = said.lastIndexOf("collisions ");

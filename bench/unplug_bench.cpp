@@ -63,7 +63,7 @@ public:
         ReadyToPollSelta(form, sim.Link, 3);
         form.Button1->click();
         TTrial trial;
-        if (!QTest::qWaitFor([&] { return form.FResponseCount > 0; }, 5000)) {
+        if (!QTest::qWaitFor([&] { return form.Engine().ResponseCount() > 0; }, 5000)) {
             std::fprintf(stderr, "  polling did not start\n");
             trial.OtherBoxes = 1000;
             return trial;
@@ -83,9 +83,9 @@ public:
         for (const QString& box : FBoxes)
             (box.contains(QStringLiteral("потеряна")) ? trial.LossBoxes : trial.OtherBoxes) += 1;
         if (kind == Replugged) {
-            const int responses = form.FResponseCount;
+            const int responses = form.Engine().ResponseCount();
             sim.Signal(SIGUSR2);
-            if (!QTest::qWaitFor([&] { return form.FResponseCount > responses; }, 5000))
+            if (!QTest::qWaitFor([&] { return form.Engine().ResponseCount() > responses; }, 5000))
                 trial.OtherBoxes += 1000; // not back: counts as a failure
         } else if (form.Button1->text() == QStringLiteral("Стоп")) {
             form.Button1->click();
@@ -103,7 +103,7 @@ public:
         TForm1 form;
         ReadyToPollSelta(form, sim.Link, 3);
         form.Button1->click();
-        if (!QTest::qWaitFor([&] { return form.FResponseCount > 0; }, 5000))
+        if (!QTest::qWaitFor([&] { return form.Engine().ResponseCount() > 0; }, 5000))
             return -1;
         sim.Signal(SIGUSR1);
         auto* reconnect = form.findChild<TPortReconnect*>();

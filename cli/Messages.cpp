@@ -35,6 +35,12 @@ TPair PairOf(TMsg msg)
         return {"ошибка порта %1: %2", "port %1: %2"};
     case TMsg::PortLost:
         return {"порт %1 пропал (адаптер отключён?)", "port %1 vanished (adapter unplugged?)"};
+    case TMsg::AdapterWait:
+        return {"порт %1 пропал (адаптер отключён?); ожидание того же адаптера…",
+                "port %1 vanished (adapter unplugged?); waiting for the same adapter…"};
+    case TMsg::AdapterBack:
+        return {"порт %1 снова открыт, опрос продолжен: связи не было %2 с",
+                "port %1 open again, polling goes on: the line was gone for %2 s"};
     case TMsg::NoEcho:
         return {"нет эха от адаптера (проверьте порт, адаптер, проводку)",
                 "no echo from the adapter (check the port, the adapter, the wiring)"};

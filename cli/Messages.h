@@ -15,6 +15,8 @@ enum class TMsg {
     NotForModel,
     PortError,
     PortLost,
+    AdapterWait,
+    AdapterBack,
     NoEcho,
     NoAnswer,
     BadChecksum,

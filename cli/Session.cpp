@@ -3,6 +3,7 @@
 #include "cli/Messages.h"
 #include "devices/Cp1251.h"
 #include "devices/Frame.h"
+#include "port/AdapterWait.h"
 #include "port/BCPort.h"
 
 #include <QDateTime>
@@ -30,36 +31,44 @@ QString Seconds(qint64 ms) { return QString::number(ms / 1000.0, 'f', 1); }
 } // namespace
 
 TCliSession::TCliSession(TSink out, TSink err, TPortOperations* port)
-    : FOut(std::move(out)), FErr(std::move(err)), FLine(port)
+    : FOut(std::move(out)), FErr(std::move(err)), FOwnPort(port ? nullptr : std::make_unique<TBComPort>()),
+      FLine(port ? port : FOwnPort.get()), FEngine(*this, *FLine, FClock)
 {
-    if (!FLine) {
-        FOwnPort = std::make_unique<TBComPort>();
-        FLine = FOwnPort.get();
+    if (FOwnPort) {
+        FWait = new TAdapterWait(*FOwnPort, &FTimer);
+        QObject::connect(FWait, &TAdapterWait::Reopened, &FTimer,
+                         [this](const QString& lost, const QString& name, qint64 goneMs) {
+                             Reopened(lost, name, goneMs);
+                         });
         FOwnPort->OnDeviceLost = [this](QObject*) {
             // Closing waits for the port's thread, so it happens after this delivery.
-            QTimer::singleShot(0, &FTimer, [this] { Finish(ExitPort, Text(TMsg::PortLost).arg(FOptions.Port)); });
+            QTimer::singleShot(0, &FTimer, [this] { DeviceLost(); });
         };
     }
     FTimer.setSingleShot(true);
-    QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
-        try {
-            ResponseTimeout();
-        } catch (const std::exception& error) {
-            ReportError(error);
-        }
-    });
+    FQuiet.setSingleShot(true);
+    QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] { ResponseTimeout(); });
+    QObject::connect(&FQuiet, &QTimer::timeout, &FQuiet, [this] { Guarded(&TExchangeEngine::QuietTimeout); });
     FPause.setSingleShot(true);
     QObject::connect(&FPause, &QTimer::timeout, &FPause, [this] { PollNext(); });
-    AttachLine(FLine, &FTimer);
     FLine->OnRxChar = [this](QObject*, int count) {
         if (FFinished)
             return;
         try {
-            ReceiveChars(count);
+            FEngine.ReceiveChars(count);
         } catch (const std::exception& error) {
             ReportError(error);
         }
     };
+}
+
+void TCliSession::Guarded(void (TExchangeEngine::*event)())
+{
+    try {
+        (FEngine.*event)();
+    } catch (const std::exception& error) {
+        ReportError(error);
+    }
 }
 
 TCliSession::~TCliSession()
@@ -75,7 +84,7 @@ bool TCliSession::Start(const TOptions& options)
     FOptions = options;
     FWriter = TRecordWriter(options.Format);
     FTimer.setInterval(options.Command == TCommand::Scan ? options.TimeoutMs : 300);
-    SetTimeoutLimit(options.Command == TCommand::Scan ? options.Tries : 5);
+    FEngine.SetTimeoutLimit(options.Command == TCommand::Scan ? options.Tries : 5);
     if (options.Command == TCommand::Read) {
         FPlan = PlanRead(options.Kind, options.What, options.Address, options.Channel);
         if (!FPlan.Refusal.isEmpty()) {
@@ -88,13 +97,13 @@ bool TCliSession::Start(const TOptions& options)
             FOwnPort->SetPort(options.Port);
             FOwnPort->SetBaudRate(RateOf(options.Baud));
             FOwnPort->Open();
+            FWait->Remember();
         } catch (const EComPort& error) {
             Finish(ExitPort, Text(TMsg::PortError).arg(options.Port, PortMessage(error.Message())));
             return false;
         }
     }
-    ResetRun();
-    FRequestCount = FResponseCount = FErrorCount = 0;
+    FEngine.StartRun();
     DeviceNumber = options.Address;
     PollActive = true;
     switch (options.Command) {
@@ -131,7 +140,7 @@ void TCliSession::Stop(int status) { Finish(status); }
 void TCliSession::Send(const QByteArray& request)
 {
     try {
-        SendRequest(request);
+        FEngine.SendRequest(request);
     } catch (const std::exception& error) {
         ReportError(error);
     }
@@ -145,8 +154,11 @@ void TCliSession::Finish(int status, const QString& message)
     FStatus = status;
     PollActive = false;
     FTimer.stop();
+    FQuiet.stop();
     FPause.stop();
-    DropHeldRequest();
+    if (FWait)
+        FWait->Cancel();
+    FEngine.StopRun();
     if (!message.isEmpty())
         FErr(QStringLiteral("zorvex-cli: ") + message);
     FLoop.quit();
@@ -169,9 +181,10 @@ TRecord TCliSession::RecordOf(const QByteArray& frame)
     r.Model = FOptions.Command == TCommand::Send ? QString() : ModelName(FOptions.Kind);
     r.Address = DeviceNumber;
     // The engine measures an answer only when it answers the request outstanding.
-    if (ResponseTimes().Count != FMeasured)
-        r.ResponseMs = ResponseTimes().LastMs;
-    FMeasured = ResponseTimes().Count;
+    const TResponseTimes& times = FEngine.ResponseTimes();
+    if (times.Count != FMeasured)
+        r.ResponseMs = times.LastMs;
+    FMeasured = times.Count;
     r.ChecksumOk = devices::FrameChecksumOK(frame);
     r.Frame = frame;
     return r;
@@ -305,7 +318,7 @@ void TCliSession::OnRaw(const QByteArray& frame)
 
 QString TCliSession::LossMessage() const
 {
-    return LastLossCause() == TLinkLossCause::NoEcho ? Text(TMsg::NoEcho)
+    return FEngine.LastLossCause() == TLinkLossCause::NoEcho ? Text(TMsg::NoEcho)
                                                      : Text(TMsg::NoAnswer).arg(QString::fromLatin1(DeviceNumber));
 }
 
@@ -314,13 +327,43 @@ void TCliSession::DeclareLinkLost()
     if (FFinished)
         return;
     if (FOptions.Command == TCommand::Scan) {
-        if (LastLossCause() == TLinkLossCause::NoAnswer)
+        if (FEngine.LastLossCause() == TLinkLossCause::NoAnswer)
             FEchoEver = true;
         ++FScanAddress;
         ScanNext();
         return;
     }
-    Finish(LastLossCause() == TLinkLossCause::NoEcho ? ExitNoEcho : ExitNoAnswer, LossMessage());
+    Finish(FEngine.LastLossCause() == TLinkLossCause::NoEcho ? ExitNoEcho : ExitNoAnswer, LossMessage());
+}
+
+void TCliSession::DeviceLost()
+{
+    if (FFinished)
+        return;
+    if (FOptions.Command != TCommand::Poll) {
+        Finish(ExitPort, Text(TMsg::PortLost).arg(FOptions.Port));
+        return;
+    }
+    // Unattended polling waits for the same adapter and goes on when it is back.
+    FOwnPort->Close();
+    FEngine.LineLost();
+    FPause.stop();
+    FErr(QStringLiteral("zorvex-cli: ") + Text(TMsg::AdapterWait).arg(FOwnPort->Port()));
+    FWait->Begin();
+}
+
+void TCliSession::Reopened(const QString& lost, const QString& name, qint64 goneMs)
+{
+    Q_UNUSED(lost);
+    if (FFinished)
+        return;
+    FErr(QStringLiteral("zorvex-cli: ") + Text(TMsg::AdapterBack).arg(name, Seconds(goneMs)));
+    try {
+        if (!FEngine.LineBack())
+            PollNext();
+    } catch (const std::exception& error) {
+        ReportError(error);
+    }
 }
 
 void TCliSession::ReportError(const std::exception& error)

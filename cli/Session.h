@@ -3,6 +3,7 @@
 #include "cli/Options.h"
 #include "cli/Output.h"
 #include "engine/ExchangeEngine.h"
+#include "engine/QtExchangeClock.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class TAdapterWait;
 class TBComPort;
 class TPortOperations;
 
@@ -18,7 +20,7 @@ namespace cli {
 
 // The command line's face of the exchange engine: one command's run, from the
 // first request to the exit status, with each answer printed as it comes.
-class TCliSession final : public TExchangeEngine {
+class TCliSession final : public TExchangeFace {
 public:
     using TSink = std::function<void(const QString& line)>;
     // port replaces the serial port the options name (tests drive a scripted fake).
@@ -29,10 +31,13 @@ public:
     bool Start(const TOptions& options);
     // Start, then serve the line until the run ends; the exit status.
     int Run(const TOptions& options);
+    // The response timer's handler (tests call it in place of the timer).
+    void ResponseTimeout() { Guarded(&TExchangeEngine::ResponseTimeout); }
     // Ends the run from outside (a signal), as the given status.
     void Stop(int status);
 
     bool Finished() const { return FFinished; }
+    const TExchangeEngine& Engine() const { return FEngine; }
     int ExitStatus() const { return FStatus; }
     // Whether stderr shows a progress line that is rewritten in place.
     bool FProgressInPlace = false;
@@ -45,6 +50,11 @@ protected:
     void ReportError(const std::exception& error) override;
 
 private:
+    // An engine event from a timer: what it raises ends the run.
+    void Guarded(void (TExchangeEngine::*event)());
+    // The adapter vanished: a poll waits for it, any other command ends.
+    void DeviceLost();
+    void Reopened(const QString& lost, const QString& name, qint64 goneMs);
     void Send(const QByteArray& request);
     void Finish(int status, const QString& message = QString());
     void Print(const TRecord& record);
@@ -62,7 +72,11 @@ private:
     TSink FErr;
     std::unique_ptr<TBComPort> FOwnPort;
     TPortOperations* FLine = nullptr;
+    TAdapterWait* FWait = nullptr;
     QTimer FTimer;
+    QTimer FQuiet;
+    TQtExchangeClock FClock{FTimer, FQuiet};
+    TExchangeEngine FEngine;
     QTimer FPause;
     QEventLoop FLoop;
     TOptions FOptions;

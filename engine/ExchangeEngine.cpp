@@ -8,53 +8,235 @@
 QByteArray DeviceNumber;
 bool PollActive = false;
 
-TExchangeEngine::TExchangeEngine()
+QString LossCauseText(TLinkLossCause cause)
 {
-    FClock.start();
-    FQuietTimer.setSingleShot(true);
-    QObject::connect(&FQuietTimer, &QTimer::timeout, &FQuietTimer, [this] { EndQuiet(); });
+    return cause == TLinkLossCause::NoEcho
+               ? QStringLiteral("нет эха от адаптера (проверьте порт, адаптер, проводку)")
+               : QStringLiteral("нет ответа от устройства (проверьте адрес, питание, шину)");
 }
 
-TExchangeEngine::~TExchangeEngine() = default;
-
-void TExchangeEngine::AttachLine(TPortOperations* port, QTimer* responseTimer)
+TExchangeEngine::TExchangeEngine(TExchangeFace& face, TPortOperations& line, TExchangeClock& clock)
+    : FFace(face), FLine(line), FClock(clock)
 {
-    FPort = port;
-    FResponseTimer = responseTimer;
 }
 
 void TExchangeEngine::SendRequest(const QByteArray& request)
 {
-    if (!PollActive || !FPort || !FPort->Connected())
+    if (!PollActive || FState == TState::LineAway || !FLine.Connected())
         return;
-    if (FHolding) {
-        // The device may still be answering an earlier send: this one waits.
+    if (FState == TState::Holding) {
         // The first held is kept, so a command is not displaced by the poll
         // that a second answer asks for.
         if (FHeldRequest.isEmpty())
             FHeldRequest = request;
         return;
     }
+    Write(request);
+}
+
+void TExchangeEngine::Write(const QByteArray& request)
+{
     FFrameStarted = false;
-    FEchoPending = true;
+    FFace.LogLine(request); // a failing log line leaves nothing remembered, armed or written
+    FState = TState::AwaitingEcho;
     FEchoSeen = false;
-    LogLine(request);
     FLastRequest = request;
-    FPort->SetRTS(false);
+    FLine.SetRTS(false);
     // The echo is the request itself: handed over whole, at its last character.
-    FPort->SetRxGrouping(static_cast<int>(request.size()));
+    FLine.SetRxGrouping(static_cast<int>(request.size()));
     // An armed timer keeps running: a timer left over from before "Стоп" is
     // not restarted by the next start.
-    if (!FResponseTimer->isActive())
-        FResponseTimer->start();
-    FPort->WriteStr(request);
-    FSentAt.start();
-    // At most the first send and its resends are unanswered at a time.
-    if (FUnanswered.size() > FTimeoutLimit)
-        FUnanswered.removeFirst();
-    FUnanswered.append(FClock.elapsed());
+    if (!FResponseArmed)
+        ArmResponseTimer();
+    FLine.WriteStr(request);
+    FSentAtNs = FClock.NowNs();
     ++FRequestCount;
-    UpdateCounters();
+    FFace.UpdateCounters();
+}
+
+void TExchangeEngine::ReceiveChars(int Count)
+{
+    QByteArray chunk;
+    FLine.ReadStr(chunk, Count);
+    if (chunk.contains('#') && FState == TState::AwaitingEcho) {
+        FState = TState::AwaitingAnswer;
+        FEchoSeen = true;
+    }
+    if (FState != TState::AwaitingEcho && chunk.contains('\r')) {
+        FLine.SetRTS(true);
+        // Nothing is due before the answer's end: it may come as one piece,
+        // as long as the last answer to this request was.
+        if (FState == TState::AwaitingAnswer)
+            FLine.SetRxGrouping(FAnswerLengths.value(FLastRequest, 0));
+    }
+    if (FState == TState::Holding) // the line is not quiet yet
+        FClock.Start(TExchangeTimer::Quiet, QuietMs);
+    FRxBuffer.append(chunk);
+    if (FRxBuffer.size() > RxBufferLimit) {
+        // Keep the newest text; the frame begun, if any, is lost with the rest.
+        FRxBuffer.remove(0, FRxBuffer.size() - RxBufferLimit);
+        FFrameStarted = false;
+    }
+    TakeOneFrame();
+}
+
+void TExchangeEngine::TakeOneFrame()
+{
+    if (!FFrameStarted) {
+        if (!FindFrameStart())
+            return;
+        FFrameStarted = true;
+    }
+    QByteArray frame;
+    if (!TakeFrame(frame))
+        return;
+    StopResponseTimer();
+    switch (FState) {
+    case TState::AwaitingEcho:
+    case TState::AwaitingAnswer:
+        Measure(frame.size());
+        // After a resend the device may be answering the earlier send late,
+        // with its answer to the resend still to come.
+        if (FRetryCount > 0)
+            Hold();
+        else
+            FState = TState::Idle;
+        break;
+    case TState::Idle: // an answer to nothing sent: the device talks on its own
+        Hold();
+        break;
+    case TState::Holding:
+    case TState::LineAway:
+        break;
+    }
+    ++FResponseCount;
+    FFace.UpdateCounters();
+    FRetryCount = 0;
+    FFace.LogLine(frame);
+    FFace.DeliverFrame(frame);
+    FFrameStarted = false;
+}
+
+void TExchangeEngine::Measure(qsizetype frameSize)
+{
+    if (FSentAtNs < 0)
+        return;
+    const double ms = static_cast<double>(FClock.NowNs() - FSentAtNs) / 1e6;
+    FTimes.LastMs = ms;
+    FTimes.MinMs = FTimes.Count ? std::min(FTimes.MinMs, ms) : ms;
+    FTimes.MaxMs = std::max(FTimes.MaxMs, ms);
+    FTimes.SumMs += ms;
+    ++FTimes.Count;
+    // Polls repeat a handful of requests; a flood of distinct commands must
+    // not grow the table without end.
+    if (FAnswerLengths.size() >= 64)
+        FAnswerLengths.clear();
+    FAnswerLengths.insert(FLastRequest, static_cast<int>(frameSize) + 1);
+}
+
+void TExchangeEngine::Hold()
+{
+    FState = TState::Holding;
+    FClock.Start(TExchangeTimer::Quiet, QuietMs);
+    // Every arrival counts now: a character held back by grouping would let
+    // the quiet end while an answer is on the line.
+    FLine.SetRxGrouping(-1);
+}
+
+void TExchangeEngine::QuietTimeout()
+{
+    if (FState != TState::Holding)
+        return;
+    // Characters already in, not yet handed over: the line is not quiet.
+    if (FLine.UnreadCount() > 0) {
+        FClock.Start(TExchangeTimer::Quiet, QuietMs);
+        return;
+    }
+    try {
+        // Answers that came in one piece with an earlier one are in already:
+        // taken now, or the next request's echo would bring one of them as
+        // its answer.
+        while (FrameWaiting())
+            TakeOneFrame();
+        FState = TState::Idle;
+        const QByteArray held = std::exchange(FHeldRequest, QByteArray());
+        if (!held.isEmpty())
+            SendRequest(held);
+    } catch (const std::exception& error) {
+        FFace.ReportError(error);
+    }
+}
+
+void TExchangeEngine::ResponseTimeout()
+{
+    StopResponseTimer();
+    ++FErrorCount;
+    ++FRetryCount;
+    if (FState == TState::AwaitingEcho || FState == TState::AwaitingAnswer)
+        FState = TState::Idle;
+    if (FRetryCount < FTimeoutLimit) {
+        SendRequest(FLastRequest);
+        return;
+    }
+    FRetryCount = 0;
+    FLossCause = FEchoSeen ? TLinkLossCause::NoAnswer : TLinkLossCause::NoEcho;
+    FFace.DeclareLinkLost();
+}
+
+void TExchangeEngine::StartRun()
+{
+    FRequestCount = FResponseCount = FErrorCount = 0;
+    FTimes = {};
+}
+
+void TExchangeEngine::StopRun()
+{
+    FHeldRequest.clear();
+    if (FState == TState::LineAway) // the wait for the adapter ends with the run
+        FState = TState::Idle;
+}
+
+void TExchangeEngine::AwaitQuietLine()
+{
+    if (FState == TState::Idle || FState == TState::Holding)
+        Hold();
+}
+
+void TExchangeEngine::LineLost()
+{
+    StopResponseTimer();
+    FClock.Stop(TExchangeTimer::Quiet);
+    // The request to go out when the line is back: the one held, else the one
+    // that was on the line.
+    if (FHeldRequest.isEmpty())
+        FHeldRequest = FLastRequest;
+    FState = TState::LineAway;
+}
+
+bool TExchangeEngine::LineBack()
+{
+    // What came before the loss is no part of an answer.
+    FRxBuffer.clear();
+    FFrameStarted = false;
+    FRetryCount = 0;
+    FState = TState::Idle;
+    const QByteArray resume = std::exchange(FHeldRequest, QByteArray());
+    if (!PollActive || resume.isEmpty())
+        return false;
+    SendRequest(resume);
+    return true;
+}
+
+void TExchangeEngine::ArmResponseTimer()
+{
+    FResponseArmed = true;
+    FClock.Start(TExchangeTimer::Response, ResponseTimeoutMs);
+}
+
+void TExchangeEngine::StopResponseTimer()
+{
+    FResponseArmed = false;
+    FClock.Stop(TExchangeTimer::Response);
 }
 
 bool TExchangeEngine::FindFrameStart()
@@ -68,19 +250,6 @@ bool TExchangeEngine::FindFrameStart()
     return true;
 }
 
-qsizetype TExchangeEngine::FramesWaiting(qsizetype atMost) const
-{
-    qsizetype frames = 0;
-    for (qsizetype at = 0; frames < atMost; ++frames) {
-        const qsizetype start = FRxBuffer.indexOf('~', at);
-        const qsizetype end = start < 0 ? -1 : FRxBuffer.indexOf('\r', start);
-        if (end < 0)
-            return frames;
-        at = end + 1;
-    }
-    return frames;
-}
-
 bool TExchangeEngine::TakeFrame(QByteArray& frame)
 {
     const qsizetype end = FRxBuffer.indexOf('\r');
@@ -91,134 +260,8 @@ bool TExchangeEngine::TakeFrame(QByteArray& frame)
     return true;
 }
 
-void TExchangeEngine::ReceiveChars(int Count)
+bool TExchangeEngine::FrameWaiting() const
 {
-    QByteArray chunk;
-    FPort->ReadStr(chunk, Count);
-    if (chunk.contains('#')) {
-        FEchoPending = false;
-        FEchoSeen = true;
-    }
-    if (!FEchoPending && chunk.contains('\r')) {
-        FPort->SetRTS(true);
-        // Nothing is due before the answer's end: it may come as one piece,
-        // as long as the last answer to this request was.
-        FPort->SetRxGrouping(FAnswerLengths.value(FLastRequest, 0));
-    }
-    if (FHolding) // the line is not quiet yet
-        FQuietTimer.start(std::max(FQuietTimer.remainingTime(), QuietAfterLateMs));
-    FRxBuffer.append(chunk);
-    if (FRxBuffer.size() > RxBufferLimit) {
-        // Keep the newest text; the frame begun, if any, is lost with the rest.
-        FRxBuffer.remove(0, FRxBuffer.size() - RxBufferLimit);
-        FFrameStarted = false;
-    }
-    if (!FFrameStarted) {
-        if (!FindFrameStart())
-            return;
-        FFrameStarted = true;
-    }
-    QByteArray frame;
-    if (!TakeFrame(frame))
-        return;
-    FResponseTimer->stop();
-    // While holding back, a frame is a second answer to a request already
-    // answered: it goes on as any frame, but no request waits for it. Measured
-    // before the counters, so what a face shows beside them is this exchange.
-    if (!FHolding && FSentAt.isValid()) {
-        const double ms = FSentAt.nsecsElapsed() / 1e6;
-        FTimes.LastMs = ms;
-        FTimes.MinMs = FTimes.Count ? std::min(FTimes.MinMs, ms) : ms;
-        FTimes.MaxMs = std::max(FTimes.MaxMs, ms);
-        FTimes.SumMs += ms;
-        ++FTimes.Count;
-        // Polls repeat a handful of requests; a flood of distinct commands
-        // must not grow the table without end.
-        if (FAnswerLengths.size() >= 64)
-            FAnswerLengths.clear();
-        FAnswerLengths.insert(FLastRequest, static_cast<int>(frame.size()) + 1);
-    }
-    ++FResponseCount;
-    UpdateCounters();
-    // An answer after a resend may be the late answer to an earlier send, with
-    // the answers to the later sends still to come: the next request waits
-    // for them, or until the last send's answer, were it as late as this one,
-    // is due and the line has been quiet after it. An answer to nothing sent
-    // is followed by a quiet line too. Once every send has its answer, the
-    // next request goes after a short quiet.
-    // Answers already in the buffer, taken one an event, have come as well: a
-    // send they answer is not awaited, or the wait would grow with each turn.
-    const bool unasked = FUnanswered.isEmpty();
-    const qint64 answered = unasked ? 0 : FUnanswered.takeFirst();
-    const qsizetype awaited = FUnanswered.size() - FramesWaiting(FUnanswered.size());
-    if (awaited > 0 || unasked) {
-        const qint64 spread = unasked ? 0 : FUnanswered.last() - answered;
-        const int hold = static_cast<int>(spread) + QuietAfterLateMs;
-        if (!FHolding || hold > FQuietTimer.remainingTime())
-            FQuietTimer.start(hold);
-        FHolding = true;
-        // Every arrival counts now: a character held back by grouping would
-        // let the quiet end while an answer is on the line.
-        FPort->SetRxGrouping(-1);
-    } else if (FHolding) {
-        FQuietTimer.start(QuietAfterAnsweredMs);
-    }
-    FRetryCount = 0;
-    LogLine(frame);
-    DeliverFrame(frame);
-    FFrameStarted = false;
-}
-
-void TExchangeEngine::ResponseTimeout()
-{
-    FResponseTimer->stop();
-    ++FErrorCount;
-    ++FRetryCount;
-    if (FRetryCount < FTimeoutLimit) {
-        SendRequest(FLastRequest);
-        return;
-    }
-    FRetryCount = 0;
-    FUnanswered.clear(); // the link is given up: nothing is awaited any more
-    FLossCause = FEchoSeen ? TLinkLossCause::NoAnswer : TLinkLossCause::NoEcho;
-    DeclareLinkLost();
-}
-
-QString LossCauseText(TLinkLossCause cause)
-{
-    return cause == TLinkLossCause::NoEcho
-               ? QStringLiteral("нет эха от адаптера (проверьте порт, адаптер, проводку)")
-               : QStringLiteral("нет ответа от устройства (проверьте адрес, питание, шину)");
-}
-
-void TExchangeEngine::EndQuiet()
-{
-    // Characters already in, not yet handed over: the line is not quiet.
-    if (FPort && FPort->UnreadCount() > 0) {
-        FQuietTimer.start(QuietAfterLateMs);
-        return;
-    }
-    FHolding = false;
-    const QByteArray held = std::exchange(FHeldRequest, QByteArray());
-    if (held.isEmpty())
-        return;
-    try {
-        SendRequest(held);
-    } catch (const std::exception& error) {
-        ReportError(error);
-    }
-}
-
-void TExchangeEngine::ResetRun()
-{
-    DropHeldRequest();
-    FUnanswered.clear();
-    FTimes = {};
-}
-
-void TExchangeEngine::DropHeldRequest()
-{
-    FQuietTimer.stop();
-    FHolding = false;
-    FHeldRequest.clear();
+    const qsizetype start = FRxBuffer.indexOf('~');
+    return start >= 0 && FRxBuffer.indexOf('\r', start) >= 0;
 }

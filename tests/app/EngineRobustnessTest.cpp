@@ -54,12 +54,14 @@ protected:
         DeviceNumber.clear();
     }
     RecordingPanel& Panel() { return *static_cast<RecordingPanel*>(form.CurrentPanel()); }
-    // Starts over as after a fresh "Старт", nothing received.
+    // Starts over with nothing received: a CR ends whatever frame was begun
+    // and a character without "~" empties the buffer.
     void Restart()
     {
-        form.FRxBuffer.clear();
-        form.FFrameStarted = false;
-        form.FResponseCount = 0;
+        port.Receive("\r");
+        port.Receive("x");
+        ASSERT_TRUE(form.Engine().RxBuffer().isEmpty());
+        Responses = form.Engine().ResponseCount();
         Panel().Frames.clear();
     }
     // Delivers the chunks, then lets frames still waiting in the buffer out,
@@ -72,7 +74,7 @@ protected:
                 form.Timer1Timer();
             stream += chunk;
             port.Receive(chunk);
-            EXPECT_LE(form.FRxBuffer.size(), TForm1::RxBufferLimit);
+            EXPECT_LE(form.Engine().RxBuffer().size(), TExchangeEngine::RxBufferLimit);
         }
         for (;;) {
             const qsizetype before = Panel().Frames.size();
@@ -86,6 +88,7 @@ protected:
 
     FakePort port;
     TForm1 form{&port};
+    int Responses = 0;
 };
 
 TEST_F(EngineRobustness, FramesAreTheStreamsWhateverTheChunks)
@@ -97,7 +100,7 @@ TEST_F(EngineRobustness, FramesAreTheStreamsWhateverTheChunks)
         const QByteArrayList chunks = round % 10 == 0 ? QByteArrayList{text} : RandomChunks(rng, text);
         const QByteArray stream = Deliver(chunks);
         ASSERT_EQ(Panel().Frames, ReferenceFrames(stream)) << "round " << round << ": " << text.toHex().constData();
-        ASSERT_EQ(form.FResponseCount, Panel().Frames.size());
+        ASSERT_EQ(form.Engine().ResponseCount() - Responses, Panel().Frames.size());
     }
 }
 
@@ -129,7 +132,7 @@ TEST_F(EngineRobustness, EndlessTextStaysBoundedAndTheNextGoodFrameGetsThrough)
         for (const QByteArray& frame : Panel().Frames) {
             ASSERT_TRUE(frame.startsWith('~'));
             ASSERT_FALSE(frame.contains('\r'));
-            ASSERT_LE(frame.size(), TForm1::RxBufferLimit);
+            ASSERT_LE(frame.size(), TExchangeEngine::RxBufferLimit);
         }
         ASSERT_FALSE(Panel().Frames.isEmpty());
         EXPECT_EQ(Panel().Frames.last(), good.chopped(1));
@@ -140,7 +143,7 @@ TEST_F(EngineRobustness, OneHugeChunkKeepsOnlyTheNewestText)
 {
     const QByteArray good = MakeFrame("~001T0001000200030004000500060");
     port.Receive(QByteArray(100000, '~') + "\r" + good);
-    EXPECT_LE(form.FRxBuffer.size(), TForm1::RxBufferLimit);
+    EXPECT_LE(form.Engine().RxBuffer().size(), TExchangeEngine::RxBufferLimit);
     port.Receive("x");
     ASSERT_FALSE(Panel().Frames.isEmpty());
     EXPECT_EQ(Panel().Frames.last(), good.chopped(1));

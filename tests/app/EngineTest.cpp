@@ -48,9 +48,9 @@ TEST_F(EngineTest, EchoAndResponseInOneChunkAreHandledInOneEvent)
     port.Receive(Poll + Answer + '\r');
     EXPECT_EQ(port.Rts, (QList<bool>{false, true, false}));
     ASSERT_EQ(Panel().Frames, QByteArrayList{Answer});
-    EXPECT_EQ(form.FResponseCount, 1);
+    EXPECT_EQ(form.Engine().ResponseCount(), 1);
     EXPECT_EQ(port.Written.size(), 2); // the panel's next request went out from inside the event
-    EXPECT_TRUE(form.FRxBuffer.isEmpty());
+    EXPECT_TRUE(form.Engine().RxBuffer().isEmpty());
 }
 
 TEST_F(EngineTest, ResponseInThreeChunksIsTakenOnTheChunkWithCr)
@@ -79,7 +79,7 @@ TEST_F(EngineTest, TextWithoutTildeIsDroppedAndLogged)
 {
     Start();
     port.Receive("noise\r");
-    EXPECT_TRUE(form.FRxBuffer.isEmpty());
+    EXPECT_TRUE(form.Engine().RxBuffer().isEmpty());
     EXPECT_TRUE(Panel().Frames.isEmpty());
 }
 
@@ -91,13 +91,13 @@ TEST_F(EngineTest, FiveTimeoutsGiveFourResendsAndOneLinkLost)
     EXPECT_EQ(Panel().Losses, 0);
     form.Timer1Timer();
     EXPECT_EQ(Panel().Losses, 1);
-    EXPECT_EQ(form.FErrorCount, 5);
-    EXPECT_EQ(form.FRetryCount, 0);
+    EXPECT_EQ(form.Engine().ErrorCount(), 5);
+    EXPECT_EQ(form.Engine().RetryCount(), 0);
     // First send, four resends, and the panel's request after the loss.
     ASSERT_EQ(port.Written.size(), 6);
     for (const QByteArray& w : port.Written)
         EXPECT_EQ(w, Poll);
-    EXPECT_EQ(form.FRequestCount, 6);
+    EXPECT_EQ(form.Engine().RequestCount(), 6);
 }
 
 TEST_F(EngineTest, ResponseWithBadChecksumResetsTheRetryCount)
@@ -107,8 +107,8 @@ TEST_F(EngineTest, ResponseWithBadChecksumResetsTheRetryCount)
     form.Timer1Timer();
     form.Timer1Timer();
     port.Receive("~001T00\r");
-    EXPECT_EQ(form.FRetryCount, 0);
-    EXPECT_EQ(form.FResponseCount, 1);
+    EXPECT_EQ(form.Engine().RetryCount(), 0);
+    EXPECT_EQ(form.Engine().ResponseCount(), 1);
     for (int i = 0; i < 4; ++i)
         form.Timer1Timer();
     EXPECT_EQ(Panel().Losses, 0);
@@ -125,7 +125,7 @@ TEST_F(EngineTest, StopDuringThirdResendThenStartDeclaresLossAtFirstTimeout)
     EXPECT_TRUE(form.Timer1->isActive()); // "Стоп" leaves the timer armed
     const qsizetype sent = port.Written.size();
     form.Timer1Timer(); // expiry after "Стоп": counted, resend sends nothing
-    EXPECT_EQ(form.FRetryCount, 4);
+    EXPECT_EQ(form.Engine().RetryCount(), 4);
     EXPECT_EQ(port.Written.size(), sent);
     Start();
     form.Timer1Timer();
@@ -141,7 +141,7 @@ TEST_F(EngineTest, NothingHappensWhileStoppedOrClosed)
     EXPECT_TRUE(port.Written.isEmpty());
     EXPECT_TRUE(port.Rts.isEmpty());
     EXPECT_FALSE(form.Timer1->isActive());
-    EXPECT_EQ(form.FRequestCount, 0);
+    EXPECT_EQ(form.Engine().RequestCount(), 0);
     EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
 }
 
@@ -161,7 +161,7 @@ TEST_F(EngineTest, FrameAfterStopIsStillTakenAndCounted)
     form.Button1->click();
     port.Receive(Answer + '\r');
     EXPECT_EQ(Panel().Frames.size(), 1);
-    EXPECT_EQ(form.FResponseCount, 1);
+    EXPECT_EQ(form.Engine().ResponseCount(), 1);
     EXPECT_EQ(port.Written.size(), 1);
 }
 
@@ -172,7 +172,7 @@ TEST_F(EngineTest, EndlessNoiseAfterTildeKeepsTheBufferBounded)
     const QByteArray noise(1000, 'x');
     for (int i = 0; i < 20; ++i)
         port.Receive(noise);
-    EXPECT_LE(form.FRxBuffer.size(), TForm1::RxBufferLimit);
+    EXPECT_LE(form.Engine().RxBuffer().size(), TExchangeEngine::RxBufferLimit);
     port.Receive(Answer + '\r');
     ASSERT_EQ(Panel().Frames.size(), 1);
     EXPECT_EQ(Panel().Frames[0], Answer);
@@ -230,12 +230,12 @@ TEST_F(EngineTest, AfterALateAnswerTheNextRequestWaitsForAQuietLine)
     EXPECT_FALSE(form.Timer1->isActive());
     port.Receive(Answer + '\r'); // the answer to the resend: taken, nothing sent
     EXPECT_EQ(Panel().Frames.size(), 2);
-    EXPECT_EQ(form.FResponseCount, 2);
+    EXPECT_EQ(form.Engine().ResponseCount(), 2);
     EXPECT_EQ(port.Written.size(), 2);
     ASSERT_TRUE(WaitFor([&] { return port.Written.size() == 3; }));
     EXPECT_EQ(port.Written.last(), MakeFrame("#10011w"));
     EXPECT_TRUE(form.Timer1->isActive());
-    EXPECT_EQ(form.FRequestCount, 3);
+    EXPECT_EQ(form.Engine().RequestCount(), 3);
 
     // An answer without a resend before it is followed at once, as always.
     port.Receive(Answer + '\r');
@@ -247,7 +247,7 @@ TEST_F(EngineTest, AfterALateAnswerTheNextRequestWaitsForAQuietLine)
     port.Receive(Answer + '\r');
     const qsizetype before = port.Written.size();
     port.Input = Answer.left(5); // a second answer begun, not yet reported
-    QTest::qWait(2 * TExchangeEngine::QuietAfterLateMs);
+    QTest::qWait(2 * TExchangeEngine::QuietMs);
     EXPECT_EQ(port.Written.size(), before);
     port.Receive(Answer.mid(5) + '\r');
     ASSERT_TRUE(WaitFor([&] { return port.Written.size() == before + 1; }));
@@ -257,74 +257,28 @@ TEST_F(EngineTest, AfterALateAnswerTheNextRequestWaitsForAQuietLine)
     port.Receive(Answer + '\r');
     const qsizetype sent = port.Written.size();
     form.ComboBox3->setCurrentIndex(1);
-    QTest::qWait(2 * TExchangeEngine::QuietAfterLateMs);
+    QTest::qWait(2 * TExchangeEngine::QuietMs);
     EXPECT_EQ(port.Written.size(), sent);
 }
 
-// Each send may still be answered, however late: after a late answer the next
-// request waits for the answers of the later sends, or until the last of them,
-// were it as late, is due and the line has been quiet; once every send has
-// its answer it goes after a short quiet, or at once when those answers came
-// in the same chunk. An answer to nothing sent is followed by a quiet line.
-TEST_F(EngineTest, TheNextRequestWaitsForTheAnswersOfEverySendStillOutstanding)
-{
-    enum class Next { AtOnce, AfterShortQuiet, AfterLongQuiet };
-    struct Row {
-        int Resends;      // timeouts before the first answer
-        int LaterAnswers; // answers of the later sends that then come
-        bool OneChunk;    // ... in the chunk of the late answer
-        Next Expected;
-    };
-    const Row rows[] = {
-        {1, 1, false, Next::AfterShortQuiet}, // both sends answered
-        {2, 2, false, Next::AfterShortQuiet}, // three sends, three answers
-        {2, 1, false, Next::AfterLongQuiet},  // one send unanswered
-        {1, 0, false, Next::AfterLongQuiet},
-        {1, 2, false, Next::AfterLongQuiet}, // one answer more than sends
-        {1, 1, true, Next::AtOnce},          // the line is quiet already
-        {2, 2, true, Next::AtOnce},
-        {2, 1, true, Next::AfterLongQuiet},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.Resends * 100 + row.LaterAnswers * 10 + row.OneChunk);
-        Start();
-        for (int i = 0; i < row.Resends; ++i) {
-            port.Receive(Poll);
-            QTest::qWait(100); // the sends spread over time
-            form.Timer1Timer();
-        }
-        const qsizetype sent = port.Written.size();
-        QByteArray later;
-        for (int i = 0; i < row.LaterAnswers; ++i)
-            later += Answer + '\r';
-        port.Receive(Poll + Answer + '\r' + (row.OneChunk ? later : QByteArray())); // the first send's answer, late
-        for (int i = 0; i < row.LaterAnswers && !row.OneChunk; ++i)
-            port.Receive(Answer + '\r');
-        EXPECT_EQ(port.Written.size() > sent, row.Expected == Next::AtOnce) << "within the turn";
-        QTest::qWait(TExchangeEngine::QuietAfterLateMs - 50);
-        EXPECT_EQ(port.Written.size() > sent, row.Expected != Next::AfterLongQuiet);
-        ASSERT_TRUE(WaitFor([&] { return port.Written.size() > sent; }, 5000));
-        EXPECT_FALSE(form.HoldingBack());
-        form.Button1->click(); // "Стоп"
-        form.Timer1->stop();   // left running by a stop: no timeout of its own here
-        form.FRxBuffer.clear(); // answers still waiting there would lead the next row
-    }
-}
-
-// An answer left waiting in the buffer (two came in one chunk) is taken one
-// event late from then on; a resend meanwhile must not make every later
-// request wait for an answer that is already in.
-TEST_F(EngineTest, AnAnswerLeftWaitingDoesNotSlowThePollingThatFollows)
+// An answer left waiting in the buffer (two came in one chunk) is taken at
+// the end of the quiet after a resend, so the polling that follows neither
+// holds nor takes it for the answer to a later request.
+TEST_F(EngineTest, AnAnswerLeftWaitingIsTakenWhenTheLineFallsQuiet)
 {
     Start();
     port.Receive(Poll + Answer + '\r' + Answer + '\r');
-    ASSERT_EQ(form.FramesWaiting(5), 1);
     form.Timer1Timer(); // a resend while an answer is waiting
+    port.Receive(Poll + Answer + '\r');
+    ASSERT_TRUE(form.Engine().HoldingBack());
+    ASSERT_TRUE(WaitFor([&] { return !form.Engine().HoldingBack(); }));
+    EXPECT_EQ(Panel().Frames.size(), 3);
+    EXPECT_TRUE(form.Engine().RxBuffer().isEmpty());
     for (int turn = 0; turn < 5; ++turn) {
         const qsizetype sent = port.Written.size();
         port.Receive(Poll + Answer + '\r');
         EXPECT_EQ(port.Written.size(), sent + 1) << turn;
-        EXPECT_FALSE(form.HoldingBack()) << turn;
+        EXPECT_FALSE(form.Engine().HoldingBack()) << turn;
     }
 }
 

@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, StartWithClosedPortIsAcceptedButSendsNothing)
     EXPECT_EQ(form->Button1->text(), "Стоп");
     EXPECT_EQ(form->Edit1->text(), "Опрос текущего состояния включен");
     EXPECT_EQ(Panel()->Starts, 1);
-    EXPECT_EQ(form->FRequestCount, 0);
+    EXPECT_EQ(form->Engine().RequestCount(), 0);
     EXPECT_FALSE(form->Timer1->isActive());
 }
 

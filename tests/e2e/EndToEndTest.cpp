@@ -61,8 +61,8 @@ TEST_F(ProgramTest, SeltaShowsLiveValuesAndReadsBackAWrittenSetting)
     // The acknowledgement queues the read-back, which fills the field again.
     ASSERT_TRUE(WaitFor([&] { return panel->MaskEdit1->Text() == "250"; }));
     EXPECT_EQ(panel->MaskEdit1->EditText(), "2,50");
-    EXPECT_GT(form->FResponseCount, 2);
-    EXPECT_EQ(form->FErrorCount, 0);
+    EXPECT_GT(form->Engine().ResponseCount(), 2);
+    EXPECT_EQ(form->Engine().ErrorCount(), 0);
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
 }
 
@@ -78,7 +78,7 @@ TEST_F(ProgramTest, Olvin4StopsAndStartsAChannel)
     ASSERT_TRUE(WaitFor([&] { return panel->Edit1->text() == "000.0"; }));
     panel->Button3->click(); // "Пуск" of channel 1
     ASSERT_TRUE(WaitFor([&] { return panel->Edit1->text() != "000.0"; }));
-    EXPECT_EQ(form->FErrorCount, 0);
+    EXPECT_EQ(form->Engine().ErrorCount(), 0);
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
 }
 

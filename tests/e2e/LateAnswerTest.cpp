@@ -8,9 +8,9 @@ TEST_F(ProgramTest, LateAnswersCauseNoCollisionOnTheLine)
 {
     Start(1, {"--late", "0.15", "--seed", "11"});
     // Enough exchanges for several late answers, each followed by the answer to its resend.
-    ASSERT_TRUE(WaitFor([&] { return form->FResponseCount >= 80; }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return form->Engine().ResponseCount() >= 80; }, 60000));
     form->Button1->click(); // "Стоп"
-    EXPECT_GT(form->FErrorCount, 0) << "no answer came late";
+    EXPECT_GT(form->Engine().ErrorCount(), 0) << "no answer came late";
     Sim.terminate();
     ASSERT_TRUE(Sim.waitForFinished(10000));
     const QByteArray tail = Sim.readAllStandardOutput();

@@ -45,7 +45,7 @@ TEST_F(ProgramTest, Olvin3mWritesAllSettingsAndReadsThemBack)
     for (int n = 0; n < 23; ++n)
         EXPECT_EQ(fields[std::size_t(n)]->Text(), QString::fromLatin1(written[std::size_t(n)])) << n + 1;
     EXPECT_TRUE(form->Memo1->toPlainText().contains("#OV3001U2025")); // step 20 carries field 20
-    EXPECT_EQ(form->FErrorCount, 0);
+    EXPECT_EQ(form->Engine().ErrorCount(), 0);
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
 
     // The preset is the unit's cumulative meter from now on.
@@ -69,7 +69,7 @@ TEST_F(ProgramTest, Olvin3mIdentifiesTheUnitFromIdle)
     EXPECT_TRUE(log.contains("Пароль 4321")) << log.toStdString();
     EXPECT_TRUE(log.contains("Версия Ольвин 3М v2.07 12.03.2019")) << log.toStdString();
     // One request, and the main window never left its idle state.
-    EXPECT_EQ(form->FRequestCount, 1);
+    EXPECT_EQ(form->Engine().RequestCount(), 1);
     EXPECT_EQ(form->Button1->text(), "Старт");
     EXPECT_FALSE(panel->Button1->isEnabled());
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();

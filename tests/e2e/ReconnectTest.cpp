@@ -23,8 +23,8 @@ protected:
     void Signal(int signal) { ::kill(static_cast<pid_t>(Sim.processId()), signal); }
     void Pull()
     {
-        const int responses = form->FResponseCount;
-        ASSERT_TRUE(WaitFor([&] { return form->FResponseCount >= responses + 3; })) << "polling runs";
+        const int responses = form->Engine().ResponseCount();
+        ASSERT_TRUE(WaitFor([&] { return form->Engine().ResponseCount() >= responses + 3; })) << "polling runs";
         Signal(SIGUSR1);
         ASSERT_TRUE(WaitFor([&] { return Waiting(); }));
     }
@@ -57,22 +57,22 @@ TEST_F(ReconnectTest, PolledAdapterPulledAndBackGoesOnPollingByItself)
         EXPECT_TRUE(PollActive);
         EXPECT_EQ(form->Button1->text(), "Стоп");
         EXPECT_FALSE(form->Timer1->isActive()) << "no timeouts are counted while the adapter is away";
-        const int requests = form->FRequestCount;
-        const int responses = form->FResponseCount;
-        const int errors = form->FErrorCount;
+        const int requests = form->Engine().RequestCount();
+        const int responses = form->Engine().ResponseCount();
+        const int errors = form->Engine().ErrorCount();
 
         if (row.NameTaken) {
             ASSERT_EQ(::symlink("/dev/null", Link("vsim0").toLocal8Bit().constData()), 0);
         }
         Signal(SIGUSR2);
-        ASSERT_TRUE(WaitFor([&] { return form->FResponseCount >= responses + 3; })) << "polling goes on";
+        ASSERT_TRUE(WaitFor([&] { return form->Engine().ResponseCount() >= responses + 3; })) << "polling goes on";
         EXPECT_TRUE(form->BComPort1->Connected());
         EXPECT_EQ(form->BComPort1->Port(), row.Back);
         EXPECT_EQ(form->ComboBox1->currentText(), row.Back);
         EXPECT_EQ(form->Edit1->text(), "Опрос текущего состояния включен");
         EXPECT_TRUE(form->Memo1->toPlainText().contains(row.Logged));
-        EXPECT_GT(form->FRequestCount, requests) << "the counters go on";
-        EXPECT_LE(form->FErrorCount, errors + 1);
+        EXPECT_GT(form->Engine().RequestCount(), requests) << "the counters go on";
+        EXPECT_LE(form->Engine().ErrorCount(), errors + 1);
         EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
         TearDown();
         ::unlink(Link("vsim0").toLocal8Bit().constData());
@@ -130,7 +130,7 @@ TEST_F(ReconnectTest, AnAdapterHeldByAnotherWhenBackIsOpenedOnceReleased)
 {
     StartPolling();
     Pull();
-    const int responses = form->FResponseCount;
+    const int responses = form->Engine().ResponseCount();
     Signal(SIGUSR2);
     // Before the window hears of it, another process takes the adapter, as a
     // modem manager probing a new port does.
@@ -146,7 +146,7 @@ TEST_F(ReconnectTest, AnAdapterHeldByAnotherWhenBackIsOpenedOnceReleased)
     EXPECT_TRUE(WaitFor([&] { return form->Edit1->text() == held; })) << form->Edit1->text().toStdString();
     EXPECT_TRUE(Waiting());
     holder.Release();
-    EXPECT_TRUE(WaitFor([&] { return form->FResponseCount > responses; })) << "opened at the next try";
+    EXPECT_TRUE(WaitFor([&] { return form->Engine().ResponseCount() > responses; })) << "opened at the next try";
     EXPECT_EQ(form->Edit1->text(), "Опрос текущего состояния включен");
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
 }

@@ -104,7 +104,7 @@ TEST_F(TorvisProgram, PollsAndReadsBackWhatEveryPageWrites)
     panel->Button5->click();
     ASSERT_TRUE(WaitFor([&] { return !panel->Memo1->toPlainText().isEmpty(); }));
     EXPECT_EQ(panel->Memo1->toPlainText(), "ТОРВИС вер. 3.12");
-    EXPECT_EQ(form->FErrorCount, 0);
+    EXPECT_EQ(form->Engine().ErrorCount(), 0);
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
 }
 
@@ -115,9 +115,9 @@ TEST_F(TorvisProgram, ASilentDeviceIsShownLostWhilePollingGoesOn)
     ::kill(static_cast<pid_t>(Sim.processId()), SIGSTOP); // the line is cut: no echo, no answer
     ASSERT_TRUE(WaitFor([&] { return panel->Edit1->text() == "НЕТ СВЯЗИ"; }));
     EXPECT_EQ(panel->Edit8->text(), "НЕТ СВЯЗИ");
-    const int sent = form->FRequestCount;
+    const int sent = form->Engine().RequestCount();
     ExpectQuiet();
-    EXPECT_GT(form->FRequestCount, sent);
+    EXPECT_GT(form->Engine().RequestCount(), sent);
     EXPECT_TRUE(PollActive);
 
     ::kill(static_cast<pid_t>(Sim.processId()), SIGCONT);
