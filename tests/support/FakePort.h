@@ -5,6 +5,8 @@
 #include <QByteArrayList>
 #include <QList>
 
+#include <functional>
+
 // A scripted line: records what the engine writes and how it steers RTS, and
 // delivers received text through OnRxChar as the real port does.
 class FakePort final : public TPortOperations {
@@ -12,6 +14,8 @@ public:
     bool Connected() const override { return Open; }
     int WriteStr(const QByteArray& text) override
     {
+        if (OnWrite)
+            OnWrite(text);
         Written.append(text);
         return static_cast<int>(text.size());
     }
@@ -33,6 +37,7 @@ public:
     }
 
     bool Open = true;
+    std::function<void(const QByteArray&)> OnWrite;
     QByteArray Input;
     QByteArrayList Written;
     QList<bool> Rts;
