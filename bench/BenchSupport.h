@@ -18,14 +18,15 @@
 #error "ZORVEX_SIM_BINARY must name the zorvex-sim executable"
 #endif
 
-// zorvex-sim publishing its port in dir; Link is the published path.
+// zorvex-sim publishing its port in dir; Link is the published path. What it
+// says on stderr goes to errorFile, else nowhere.
 class Simulator {
 public:
-    Simulator(const QString& dir, const QStringList& extra)
+    Simulator(const QString& dir, const QStringList& extra, const QString& errorFile = QString())
     {
         FProcess.setProgram(QStringLiteral(ZORVEX_SIM_BINARY));
         FProcess.setArguments(QStringList{"--dir", dir, "--print-port"} + extra);
-        FProcess.setStandardErrorFile(QProcess::nullDevice());
+        FProcess.setStandardErrorFile(errorFile.isEmpty() ? QProcess::nullDevice() : errorFile);
         FProcess.start();
         while (!FProcess.canReadLine() && FProcess.waitForReadyRead(10000)) {
         }

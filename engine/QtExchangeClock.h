@@ -9,7 +9,14 @@
 // expiry to the engine, through its own handler of errors.
 class TQtExchangeClock final : public TExchangeClock {
 public:
-    TQtExchangeClock(QTimer& response, QTimer& quiet) : FResponse(response), FQuiet(quiet) { FSince.start(); }
+    // A coarse timer may fire 5 % late: 15 ms on every timeout and every quiet
+    // line, which on a poor line adds up to a slower pace.
+    TQtExchangeClock(QTimer& response, QTimer& quiet) : FResponse(response), FQuiet(quiet)
+    {
+        FResponse.setTimerType(Qt::PreciseTimer);
+        FQuiet.setTimerType(Qt::PreciseTimer);
+        FSince.start();
+    }
 
     qint64 NowNs() const override { return FSince.nsecsElapsed(); }
     void Start(TExchangeTimer timer, int ms) override { Of(timer).start(ms); }
