@@ -3,6 +3,7 @@
 #include "port/BCPort.h"
 #include "port/PortWatcher.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -36,6 +37,12 @@ void TAdapterWait::Begin()
     FWaiting = true;
     FLastFailure.clear();
     FGone.start();
+    // A port given by its path (a virtual port outside the usual folders) is
+    // watched for in its own folder.
+    const QFileInfo path(FIdentity.Name);
+    FWatcher->SetFolders(FIdentity.Name.contains(QLatin1Char('/'))
+                             ? QStringList{QStringLiteral("/dev"), path.absolutePath()}
+                             : QStringList());
     FWatcher->Start();
     Look(); // it may be back already
 }
@@ -54,7 +61,9 @@ void TAdapterWait::Look()
 {
     if (!FWaiting)
         return;
-    const QString name = FindComPort(FIdentity);
+    const QString name = !FIdentity.Name.contains(QLatin1Char('/')) ? FindComPort(FIdentity)
+                         : QFileInfo::exists(FIdentity.Name)          ? FIdentity.Name
+                                                                      : QString();
     if (name.isEmpty())
         return; // not back: the next notification looks again
     try {

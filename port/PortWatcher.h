@@ -19,6 +19,8 @@ public:
     explicit TPortWatcher(QStringList folders = {}, QObject* parent = nullptr);
     ~TPortWatcher() override;
 
+    // Takes effect at the next Start.
+    void SetFolders(QStringList folders) { FFolders = std::move(folders); }
     void Start();
     void Stop();
     bool Running() const { return FRunning; }

@@ -167,4 +167,21 @@ TEST_F(CliTest, FailuresHaveTheirOwnStatusAndText)
     ::close(master);
 }
 
+// A USB adapter pulled while polling: the poll waits for it, says so once each
+// way, and goes on to the count asked for.
+TEST_F(CliTest, PollWaitsForAnUnpluggedAdapterAndGoesOn)
+{
+    StartSim({"--baud", "19200", "--unplug", "0.4,0.6", "--devices", "SLT:001"});
+    const TRun run =
+        RunCli({"poll", "--port", Link(), "--baud", "19200", "--model", "SLT", "--address", "001", "--count", "30"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out.size(), 30);
+    const QRegularExpression told("^zorvex-cli: порт " + QRegularExpression::escape(Link()) +
+                                  " пропал \\(адаптер отключён\\?\\); ожидание того же адаптера…\n"
+                                  "zorvex-cli: порт " +
+                                  QRegularExpression::escape(Link()) +
+                                  " снова открыт, опрос продолжен: связи не было [0-9]+\\.[0-9] с\n");
+    EXPECT_TRUE(told.match(run.Err).hasMatch()) << run.Err.toStdString();
+}
+
 } // namespace
