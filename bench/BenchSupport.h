@@ -6,12 +6,18 @@
 #include "ui/MaskEdit.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <algorithm>
 #include <csignal>
+#include <vector>
 #include <sys/resource.h>
 
 #ifndef ZORVEX_SIM_BINARY
@@ -80,4 +86,29 @@ inline void ReadyToPollSelta(TForm1& form, const QString& link, int speedIndex)
     form.OpenPort();
     form.ComboBox3->setCurrentIndex(devices::KindIndex(devices::TDeviceKind::Selta));
     form.MaskEdit1->SetText(QStringLiteral("001"));
+}
+
+// Runs the event loop until done() or for at most ms. Given a time limit,
+// processEvents does not wait for events but spins, and a spinning loop would
+// take the core the program and the simulator share: a tick wakes it instead.
+template <typename Done> void RunEventsUntil(Done done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer tick;
+    tick.start(50);
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// min / median / max of one figure over the runs.
+inline QString Spread(std::vector<double> values, int precision)
+{
+    if (values.empty())
+        return QStringLiteral("-");
+    std::sort(values.begin(), values.end());
+    return QStringLiteral("%1 / %2 / %3")
+        .arg(values.front(), 0, 'f', precision)
+        .arg(values[values.size() / 2], 0, 'f', precision)
+        .arg(values.back(), 0, 'f', precision);
 }

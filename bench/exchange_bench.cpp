@@ -87,19 +87,6 @@ Result BareLoop(const QString& link, speed_t speed, double seconds)
     return r;
 }
 
-// Runs the event loop until done() or for at most ms. Given a time limit,
-// processEvents does not wait for events but spins, and a spinning loop would
-// take the core the program and the simulator share: a tick wakes it instead.
-template <typename Done> void RunEventsUntil(Done done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer tick;
-    tick.start(50);
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 // One spell of polling by the program's own path (main window, engine, port
 // component, Сельта panel, log) on a form whose port is open. With warmUp it
 // first polls until the log holds all the lines it keeps (two an exchange), so
@@ -243,16 +230,6 @@ private:
     cpu_set_t FSaved{};
     bool FPinned = false;
 };
-
-// min / median / max of one figure over the runs.
-QString Spread(std::vector<double> values, int precision)
-{
-    std::sort(values.begin(), values.end());
-    return QStringLiteral("%1 / %2 / %3")
-        .arg(values.front(), 0, 'f', precision)
-        .arg(values[values.size() / 2], 0, 'f', precision)
-        .arg(values.back(), 0, 'f', precision);
-}
 
 void RunCase(const Case& c, const QString& dir, double seconds, int runs, bool warmUp)
 {

@@ -113,17 +113,6 @@ SimFigures ReadSimulator(const QByteArray& stdoutText, const QString& logFile)
     return s;
 }
 
-// Runs the event loop for ms, woken by a tick rather than spinning.
-void RunEventsFor(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer tick;
-    tick.start(50);
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 // The window polls with time stamps in its recording, which gives the trace.
 RunFigures PollWithWindow(const QString& link, double seconds, const QString& recording)
 {
@@ -135,7 +124,7 @@ RunFigures PollWithWindow(const QString& link, double seconds, const QString& re
     form.FRecordFileName = recording;
     form.FRecording = true;
     form.Button1->click();
-    RunEventsFor(static_cast<int>(seconds * 1000));
+    RunEventsUntil([] { return false; }, static_cast<int>(seconds * 1000));
     form.Button1->click();
     RunFigures r;
     r.Seconds = seconds;
@@ -231,17 +220,6 @@ Gaps Analyse(const RunFigures& r, double t0)
     g.FirstRate = first / (stretch / 1000);
     g.LastRate = last / (stretch / 1000);
     return g;
-}
-
-QString Spread(std::vector<double> values, int precision)
-{
-    if (values.empty())
-        return QStringLiteral("-");
-    std::sort(values.begin(), values.end());
-    return QStringLiteral("%1 / %2 / %3")
-        .arg(values.front(), 0, 'f', precision)
-        .arg(values[values.size() / 2], 0, 'f', precision)
-        .arg(values.back(), 0, 'f', precision);
 }
 
 enum class Face { Window, CommandLine };
