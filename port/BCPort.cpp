@@ -125,7 +125,7 @@ TBComPort::~TBComPort()
 {
     // The owner's handlers may already be half destroyed (members of a
     // window go before its children): nothing more is delivered.
-    FDestroying = true;
+    FShared.Destroying = true;
     try {
         Close();
     } catch (const std::exception& error) {
@@ -133,7 +133,7 @@ TBComPort::~TBComPort()
         qWarning("%s", error.what());
         DestroyEventThread();
         DestroyHandle();
-        FConnected = false;
+        FShared.Connected = false;
     }
     FTimeouts.reset();
 }
@@ -143,7 +143,7 @@ void TBComPort::Raise(const char* message) const { throw EComPort(QString::fromU
 void TBComPort::Fail(const char* message, int err)
 {
     // Only a running session can lose its device; a failing Open is an Open error.
-    if (FEventThread && (FDeviceLost || DeviceGone(err))) {
+    if (FEventThread && (FShared.DeviceLost || DeviceGone(err))) {
         AnnounceDeviceLost();
         throw EComDeviceLost(QString::fromUtf8(message));
     }
@@ -164,13 +164,13 @@ void TBComPort::RaiseBusy(const QString& path, bool locked) const
 
 void TBComPort::AnnounceDeviceLost()
 {
-    if (FDeviceLost.exchange(true))
+    if (FShared.DeviceLost.exchange(true))
         return;
-    const std::uint64_t session = FSession;
+    const std::uint64_t session = FShared.Session;
     QMetaObject::invokeMethod(
         this,
         [this, session] {
-            if (!FConnected || FSession != session || !OnDeviceLost)
+            if (!FShared.Connected || FShared.Session != session || !OnDeviceLost)
                 return;
             try {
                 OnDeviceLost(this);
@@ -233,7 +233,7 @@ void TBComPort::SetOutBufSize(int value)
 
 void TBComPort::SetPort(const QString& value)
 {
-    if (FConnected)
+    if (FShared.Connected)
         Raise(MsgWhileOpen);
     FPort = value;
 }
@@ -242,7 +242,7 @@ void TBComPort::SetSyncMethod(TSyncMethod value)
 {
     if (value == FSyncMethod)
         return;
-    if (FConnected)
+    if (FShared.Connected)
         Raise(MsgWhileOpen);
     FSyncMethod = value;
 }
@@ -257,11 +257,11 @@ void TBComPort::SetTimeouts(const TComTimeouts& value)
 
 void TBComPort::Open()
 {
-    if (FConnected)
+    if (FShared.Connected)
         return;
-    FDeviceLost = false;
+    FShared.DeviceLost = false;
     CreateHandle();
-    FConnected = true;
+    FShared.Connected = true;
     try {
         ApplySettings();
         // The event thread's wake-up descriptor: without it Close could not end the thread.
@@ -271,7 +271,7 @@ void TBComPort::Open()
             Raise(MsgSetup);
     } catch (...) {
         DestroyHandle();
-        FConnected = false;
+        FShared.Connected = false;
         throw;
     }
     CreateEventThread();
@@ -335,7 +335,7 @@ void TBComPort::ApplySettings()
 
 void TBComPort::Close()
 {
-    if (!FConnected || FClosing)
+    if (!FShared.Connected || FClosing)
         return;
     if (FEventThread && QThread::currentThread() == FEventThread) {
         // A handler on the event thread (smNone) cannot wait for its own
@@ -360,7 +360,7 @@ void TBComPort::Close()
     } reset{FClosing};
 
     // A vanished device has no lines left to switch; it is released all the same.
-    if (!FDeviceLost) {
+    if (!FShared.DeviceLost) {
         if (!ModemLines(TIOCMBIC, TIOCM_DTR) && !DeviceGone(errno))
             Raise(MsgEscape);
         if (!ModemLines(TIOCMBIC, TIOCM_RTS) && !DeviceGone(errno))
@@ -369,23 +369,23 @@ void TBComPort::Close()
     }
     DestroyEventThread();
     DestroyHandle();
-    FConnected = false;
+    FShared.Connected = false;
 }
 
 void TBComPort::ApplyBuffers()
 {
-    if (!FConnected)
+    if (!FShared.Connected)
         return;
     // The kernel's queues have a fixed size; InBufSize still sets when the
     // input queue counts as 80 percent full.
     if (FHandle < 0 || ::fcntl(FHandle, F_GETFD) < 0)
         Raise(MsgSetup);
-    FAppliedInBufSize = FInBufSize;
+    FShared.InBufSize = FInBufSize;
 }
 
 void TBComPort::ApplyDCB()
 {
-    if (!FConnected)
+    if (!FShared.Connected)
         return;
     const TTermiosImage image = MakeTermios(MakeDcb(LineSettings()));
     if (FHandle < 0)
@@ -399,7 +399,7 @@ void TBComPort::ApplyDCB()
 
 void TBComPort::ApplyTimeouts()
 {
-    if (!FConnected)
+    if (!FShared.Connected)
         return;
     // Reads and writes wait in ReadStr/WriteStr by these values; the device
     // itself only has to be there.
@@ -439,9 +439,8 @@ void TBComPort::SetRxGrouping(int expect)
     // Start bit, data bits, parity bit and stop bits (one and a half counted as two).
     const std::uint32_t bits =
         1 + 5 + static_cast<std::uint32_t>(FByteSize) + (FParity == paNone ? 0 : 1) + (FStopBits == sb1 ? 1 : 2);
-    FRxCharUs = static_cast<int>(std::clamp<std::uint32_t>(bits * 1000000 / baud, 1, 50000));
-    FRxSinceGrouping = 0;
-    FRxGrouping = expect;
+    const int charUs = static_cast<int>(std::clamp<std::uint32_t>(bits * 1000000 / baud, 1, 50000));
+    FShared.Grouping([&](TRxGrouping& g) { g.Expect(expect, charUs); });
 }
 
 void TBComPort::SetDTR(bool state)
@@ -479,7 +478,7 @@ int TBComPort::InputCount()
         Raise(MsgClearError);
     if (::ioctl(FHandle, FIONREAD, &count) != 0)
         Fail(MsgClearError, errno);
-    FErrorWord = 0;
+    FShared.ErrorWord = 0;
     return count;
 }
 
@@ -531,11 +530,11 @@ int TBComPort::WriteStr(const QByteArray& text)
         if (r == 0)
             break; // the write limit ran out: what went out is the result
     }
-    FTxPending = true;
+    FShared.TxPending = true;
     // Woken to watch the output queue; a thread waiting on a hand-over in
     // service looks at it anyway when the handler is done, and a wake-up then
     // would only cost it a turn before it waits for the answer.
-    if (!FHandOver.InService())
+    if (!FShared.HandOver.InService())
         WakeThread();
     return static_cast<int>(written);
 }
@@ -603,19 +602,22 @@ int TBComPort::ReadStr(QByteArray& text, int count)
     }
     text.resize(got);
     // What was read no longer counts as reported-and-waiting.
-    int announced = FAnnounced.load();
-    while (!FAnnounced.compare_exchange_weak(announced, std::max(0, announced - got))) {
-    }
+    FShared.Grouping([&](TRxGrouping& g) { g.Read(got); });
     return got;
 }
 
 // --- Delivery ---
 
+namespace {
+
+constexpr TComEvent DeliveryOrder[] = {evError, evRxChar, evTxEmpty, evRing, evCTS, evDSR, evRLSD, evRx80Full};
+
+} // namespace
+
 void TBComPort::DispatchEvents(TComEvents events)
 {
-    static constexpr TComEvent order[] = {evError, evRxChar, evTxEmpty, evRing, evCTS, evDSR, evRLSD, evRx80Full};
-    for (TComEvent event : order) {
-        if (!FConnected || FDestroying)
+    for (TComEvent event : DeliveryOrder) {
+        if (!FShared.Connected || FShared.Destroying)
             return; // a handler closed the port, or it is going away
         if (events.Contains(event))
             RunStep(event);
@@ -667,7 +669,7 @@ void TBComPort::DoError()
         Raise(MsgClearError);
     if (::ioctl(FHandle, FIONREAD, &count) != 0)
         Fail(MsgClearError, errno);
-    const TComErrors errors = ErrorsFromWord(FErrorWord.exchange(0), FParity != paNone);
+    const TComErrors errors = ErrorsFromWord(FShared.ErrorWord.exchange(0), FParity != paNone);
     if (!errors.Empty() && OnError)
         OnError(this, errors);
 }
@@ -675,9 +677,9 @@ void TBComPort::DoError()
 void TBComPort::DoRxChar()
 {
     const int count = InputCount();
-    int announced = FAnnounced.load();
-    while (announced < count && !FAnnounced.compare_exchange_weak(announced, count)) {
-    }
+    // Characters that came after the thread's count are handed over too: they
+    // are no longer awaited.
+    FShared.Grouping([&](TRxGrouping& g) { g.Report(count); });
     if (count > 0 && OnRxChar)
         OnRxChar(this, count);
 }
@@ -730,13 +732,13 @@ void TBComPort::WakeThread() const
 
 void TBComPort::CreateEventThread()
 {
-    ++FSession;
-    FDeviceLost = false;
-    FAnnounced = 0;
-    FTxPending = false;
-    FErrorWord = 0;
-    FHandOver.Begin();
-    FEventThread = new TComThread(this);
+    ++FShared.Session;
+    FShared.DeviceLost = false;
+    FShared.Grouping([](TRxGrouping& g) { g.Reset(); });
+    FShared.TxPending = false;
+    FShared.ErrorWord = 0;
+    FShared.HandOver.Begin();
+    FEventThread = new TComThread({FHandle, FWakeFd, FSyncMethod, FEventSet}, FShared, *this);
     FEventThread->start(FPriority);
 }
 
@@ -745,7 +747,7 @@ void TBComPort::DestroyEventThread()
     if (!FEventThread)
         return;
     FEventThread->SignalClose();
-    FHandOver.WaitForEnd(QThread::currentThread() == thread(), [this](TComEvents events) { DispatchEvents(events); });
+    FShared.HandOver.WaitForEnd(QThread::currentThread() == thread(), [this](TComEvents events) { DispatchEvents(events); });
     FEventThread->wait();
     delete FEventThread;
     FEventThread = nullptr;
@@ -755,16 +757,35 @@ void TBComPort::DestroyEventThread()
     }
 }
 
+void TBComPort::QueueSteps(TComEvents events, std::uint64_t session)
+{
+    for (TComEvent event : DeliveryOrder)
+        if (events.Contains(event))
+            QMetaObject::invokeMethod(
+                this,
+                [this, event, session] {
+                    if (FShared.Connected && FShared.Session == session)
+                        RunStep(event);
+                },
+                Qt::QueuedConnection);
+}
+
+void TBComPort::QueueServe()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { ServeHandOver(); }, Qt::QueuedConnection);
+}
+
 void TBComPort::ServeHandOver()
 {
-    FHandOver.Serve([this](TComEvents events) {
+    FShared.HandOver.Serve([this](TComEvents events) {
         DispatchEvents(events);
         // What a handler wrote has often left at once (a pseudo-terminal, an
         // adapter that takes it whole): the thread would see that as soon as
         // this batch is done and hand it over alone, one more turn for the
         // window. It is told here instead, as the thread would tell it, after
         // the events before it in the batch.
-        if (FEventSet.Contains(evTxEmpty) && FConnected && !FDestroying && TakeWriteSent())
+        if (FEventSet.Contains(evTxEmpty) && FShared.Connected && !FShared.Destroying && TakeWriteSent())
             RunStep(evTxEmpty);
     });
 }
@@ -772,8 +793,8 @@ void TBComPort::ServeHandOver()
 bool TBComPort::TakeWriteSent()
 {
     int unsent = 0;
-    if (!FTxPending || (::ioctl(FHandle, TIOCOUTQ, &unsent) == 0 && unsent > 0))
+    if (!FShared.TxPending || (::ioctl(FHandle, TIOCOUTQ, &unsent) == 0 && unsent > 0))
         return false;
-    FTxPending = false;
+    FShared.TxPending = false;
     return true;
 }

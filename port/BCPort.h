@@ -1,16 +1,16 @@
 #pragma once
 
 #include "port/ComTermios.h"
+#include "port/ComThread.h"
 #include "port/ComTypes.h"
 #include "port/EnumComPorts.h"
-#include "port/HandOver.h"
 #include "port/PortOperations.h"
+#include "port/PortShared.h"
 
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
-#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -78,9 +78,7 @@ private:
     int FWriteTotalConstant = 1000;
 };
 
-class TComThread;
-
-class TBComPort : public TPortOperations {
+class TBComPort : public TPortOperations, private TComThreadSink {
     Q_OBJECT
 public:
     using TNotifyEvent = std::function<void(QObject* Sender)>;
@@ -131,7 +129,7 @@ public:
     // the port stays open until Close.
     TNotifyEvent OnDeviceLost;
 
-    bool Connected() const override { return FConnected.load(); }
+    bool Connected() const override { return FShared.Connected; }
     // The driver of the open port hands characters on without delay (a USB
     // adapter's latency timer at 1 ms); false where it has no such setting.
     bool LowLatency() const { return FLowLatency; }
@@ -173,7 +171,12 @@ public:
     TComEvents FEventSet = AllComEvents;
 
 private:
-    friend class TComThread;
+    // What the event thread asks of the port.
+    void DispatchHere(TComEvents events) override { DispatchEvents(events); }
+    void QueueSteps(TComEvents events, std::uint64_t session) override;
+    void QueueServe() override;
+    void AnnounceDeviceLost() override;
+    bool TakeWriteSent() override;
 
     [[noreturn]] void Raise(const char* message) const;
     // Raises message for a failure with errno err: EComDeviceLost, and the loss
@@ -182,7 +185,6 @@ private:
     // "Порт занят другой программой", naming the holders: of the lock when
     // locked, else whoever has the device open.
     [[noreturn]] void RaiseBusy(const QString& path, bool locked) const;
-    void AnnounceDeviceLost();
     void CreateHandle();
     void DestroyHandle();
     void ApplySettings();
@@ -191,9 +193,6 @@ private:
     void ServeHandOver();
     void RunStep(TComEvent event);
     void WakeThread() const;
-    // A pending write seen sent: its output queue is empty, or can no longer
-    // be asked. Clears the pending write when it says so.
-    bool TakeWriteSent();
     bool ModemLines(unsigned long request, int bits);
 
     TBaudRate FBaudRate = br9600;
@@ -206,8 +205,6 @@ private:
     TStopBits FStopBits = sb1;
     std::unique_ptr<TComTimeouts> FTimeouts;
 
-    std::atomic<bool> FConnected{false};
-    std::atomic<bool> FDestroying{false};
     int FHandle = -1;
     bool FNoModemLines = false; // of the open device
     int FWakeFd = -1;
@@ -215,17 +212,5 @@ private:
     bool FClosing = false;
     bool FLowLatency = false;
     TCommTimeoutsImage FAppliedTimeouts;
-    std::atomic<int> FAppliedInBufSize{2048};
-
-    // Shared with the event thread.
-    std::atomic<std::uint64_t> FSession{0};
-    std::atomic<bool> FDeviceLost{false};
-    std::atomic<int> FAnnounced{0}; // waiting characters already reported
-    std::atomic<int> FRxGrouping{-1};
-    std::atomic<int> FRxSinceGrouping{0}; // characters reported since the owner set FRxGrouping
-    std::atomic<int> FRxCharUs{1042};    // one character's time on the line, in microseconds
-    std::atomic<bool> FTxPending{false}; // written, not yet seen sent
-    std::atomic<std::uint32_t> FErrorWord{0};
-
-    THandOver FHandOver;
+    TPortShared FShared;
 };

@@ -1,8 +1,6 @@
 #include "port/ComThread.h"
 
-#include "port/BCPort.h"
-
-#include <QMetaObject>
+#include "port/PortShared.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,51 +82,48 @@ int GatherTrickle(int fd, int wakeFd, int waiting, int expect, int charUs, bool&
 
 void TComThread::SignalClose()
 {
-    FPort->FHandOver.RequestStop();
-    FPort->WakeThread();
-}
-
-void TComThread::Deliver(TComEvents events)
-{
-    TBComPort* port = FPort;
-    switch (port->FSyncMethod) {
-    case smNone:
-        port->DispatchEvents(events);
-        break;
-    case smWindowSync: {
-        // One message per event; the thread goes back to waiting at once.
-        static constexpr TComEvent order[] = {evError, evRxChar, evTxEmpty, evRing, evCTS, evDSR, evRLSD, evRx80Full};
-        const std::uint64_t session = port->FSession;
-        for (TComEvent event : order)
-            if (events.Contains(event))
-                QMetaObject::invokeMethod(
-                    port,
-                    [port, event, session] {
-                        if (port->FConnected && port->FSession == session)
-                            port->RunStep(event);
-                    },
-                    Qt::QueuedConnection);
-        break;
-    }
-    case smThreadSync:
-        port->FHandOver.Post(events, [port] {
-            QMetaObject::invokeMethod(
-                port, [port] { port->ServeHandOver(); }, Qt::QueuedConnection);
-        });
-        FInFlight = true;
-        break;
+    FShared.HandOver.RequestStop();
+    if (FSetup.WakeFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(FSetup.WakeFd, &one, sizeof one);
     }
 }
-
-void TComThread::ReportDeviceLost() { FPort->AnnounceDeviceLost(); }
 
 void TComThread::run()
 {
-    TBComPort* port = FPort;
-    const int fd = port->FHandle;
-    const int epfd = ::epoll_create1(EPOLL_CLOEXEC);
-    const auto stopRequested = [port] { return port->FHandOver.StopRequested(); };
+    if (!Watch()) {
+        // Nothing can be waited for: the owner learns that the port is deaf.
+        FSink.AnnounceDeviceLost();
+        FShared.HandOver.End();
+        return;
+    }
+    for (;;) {
+        bool hangUp = false;
+        if (!WaitForLine(hangUp) || FShared.HandOver.StopRequested())
+            break;
+        if (FLost)
+            continue;
+        int waiting = 0;
+        if (!CountWaiting(waiting, hangUp)) {
+            // Stop watching the descriptor: after a hang-up it is ready forever.
+            ::epoll_ctl(FEpoll, EPOLL_CTL_DEL, FSetup.Handle, nullptr);
+            FLost = true;
+            FSink.AnnounceDeviceLost();
+            continue;
+        }
+        const TComEvents wanted = TComEvents::FromBits(CollectEvents(waiting).Bits() & FSetup.EventSet.Bits());
+        if (!wanted.Empty())
+            Deliver(wanted);
+    }
+    ::close(FEpoll);
+    if (!FShared.DeviceLost)
+        ::tcflush(FSetup.Handle, TCIOFLUSH);
+    FShared.HandOver.End();
+}
 
+bool TComThread::Watch()
+{
+    FEpoll = ::epoll_create1(EPOLL_CLOEXEC);
     // The device is watched edge-triggered: a wake-up per arrival, so data
     // that a handler leaves unread does not make the loop spin.
     epoll_event wake{};
@@ -137,146 +132,132 @@ void TComThread::run()
     epoll_event dev{};
     dev.events = EPOLLIN | EPOLLET;
     dev.data.u32 = 1;
-    if (epfd < 0 || ::epoll_ctl(epfd, EPOLL_CTL_ADD, port->FWakeFd, &wake) != 0 ||
-        ::epoll_ctl(epfd, EPOLL_CTL_ADD, fd, &dev) != 0) {
-        // Nothing can be waited for: the owner learns that the port is deaf.
-        if (epfd >= 0)
-            ::close(epfd);
-        ReportDeviceLost();
-        port->FHandOver.End();
-        return;
+    if (FEpoll < 0 || ::epoll_ctl(FEpoll, EPOLL_CTL_ADD, FSetup.WakeFd, &wake) != 0 ||
+        ::epoll_ctl(FEpoll, EPOLL_CTL_ADD, FSetup.Handle, &dev) != 0) {
+        if (FEpoll >= 0)
+            ::close(FEpoll);
+        return false;
     }
-    bool lost = false;
-
     // Line errors and modem-line changes are not reported by poll; they are
     // read from the kernel's counters where the driver keeps them and from the
     // line states, every 100 ms. A pseudo-terminal has neither, and the thread
     // then sleeps until something arrives.
-    TLineCounters counters;
-    const bool watchCounters = ReadCounters(fd, counters);
-    int modemBits = 0;
-    const bool watchModem = ::ioctl(fd, TIOCMGET, &modemBits) == 0;
-    bool rx80 = false;
+    FWatchCounters = ReadCounters(FSetup.Handle, FCounters);
+    FWatchModem = ::ioctl(FSetup.Handle, TIOCMGET, &FModemBits) == 0;
+    return true;
+}
 
+bool TComThread::WaitForLine(bool& hangUp)
+{
     for (;;) {
         int timeout = -1;
-        if (!lost && (watchCounters || watchModem))
+        if (!FLost && (FWatchCounters || FWatchModem))
             timeout = 100;
         // A handler under way may write: its output queue is looked at within
         // the same 10 ms as after any write.
-        if (!lost && (port->FTxPending || FInFlight))
+        if (!FLost && (FShared.TxPending || FInFlight))
             timeout = 10;
         epoll_event ready[2];
-        const int n = ::epoll_wait(epfd, ready, 2, timeout);
+        const int n = ::epoll_wait(FEpoll, ready, 2, timeout);
         // Whatever woke the thread is acted on only once the batch before is
         // served: handlers see one batch at a time, with what came meanwhile
         // in the next. Waiting for the line meanwhile spares a wake-up.
         if (FInFlight) {
-            port->FHandOver.WaitServed();
+            FShared.HandOver.WaitServed();
             FInFlight = false;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            break;
-        bool hangUp = false;
+            return false;
         for (int i = 0; i < n; ++i) {
             if (ready[i].data.u32 == 0) {
                 std::uint64_t count;
-                [[maybe_unused]] const ssize_t r = ::read(port->FWakeFd, &count, sizeof count);
+                [[maybe_unused]] const ssize_t r = ::read(FSetup.WakeFd, &count, sizeof count);
             } else if (ready[i].events & (EPOLLHUP | EPOLLERR)) {
                 hangUp = true;
             }
         }
-        if (stopRequested())
-            break;
-        if (lost)
-            continue;
-
-        int waiting = 0;
-        // Counted once: the gathering below counts again as it goes, and tells
-        // of a failed count as a hang-up.
-        const bool counted = !hangUp && ::ioctl(fd, FIONREAD, &waiting) == 0;
-        if (counted) {
-            // What is awaited counts from the owner's last word on it: what
-            // was handed over since then is no longer awaited.
-            int expect = port->FRxGrouping.load();
-            const int announced = port->FAnnounced.load();
-            if (expect > 0)
-                expect = std::max(1, expect - port->FRxSinceGrouping.load() + announced);
-            // A few new characters, fewer than awaited: the line trickles.
-            const bool trickle = expect > 0 ? waiting < expect : waiting - announced <= 2;
-            if (expect >= 0 && waiting > announced && trickle) {
-                waiting = GatherTrickle(fd, port->FWakeFd, waiting, expect, port->FRxCharUs.load(), hangUp);
-                // The characters gathered left their arrival standing on the
-                // watch: it would wake the thread at once while the batch is
-                // served, and it would sleep again until the batch is done.
-                // Taken now and counted afresh, nothing that came is missed.
-                // A wake-up of its own stays standing and is seen next turn.
-                epoll_event standing[2];
-                const int m = hangUp ? 0 : ::epoll_wait(epfd, standing, 2, 0);
-                for (int i = 0; i < m; ++i)
-                    if (standing[i].data.u32 == 1 && (standing[i].events & (EPOLLHUP | EPOLLERR)))
-                        hangUp = true;
-                if (!hangUp && ::ioctl(fd, FIONREAD, &waiting) != 0)
-                    hangUp = true;
-            }
-        }
-        if (hangUp || !counted) {
-            // Stop watching the descriptor: after a hang-up it is ready forever.
-            ::epoll_ctl(epfd, EPOLL_CTL_DEL, fd, nullptr);
-            lost = true;
-            ReportDeviceLost();
-            continue;
-        }
-
-        TComEvents events;
-        if (const int announced = port->FAnnounced.load(); waiting > announced) {
-            events.Include(evRxChar);
-            port->FRxSinceGrouping += waiting - announced;
-            port->FAnnounced = waiting;
-        }
-        const int bufSize = port->FAppliedInBufSize.load();
-        const bool nearlyFull = bufSize > 0 && waiting >= std::max(1, bufSize * 8 / 10);
-        if (nearlyFull && !rx80)
-            events.Include(evRx80Full);
-        rx80 = nearlyFull;
-
-        if (watchCounters) {
-            TLineCounters now;
-            if (ReadCounters(fd, now)) {
-                events |= EventsFromCounters(counters, now);
-                port->FErrorWord |= ErrorWordFromCounters(counters, now);
-                counters = now;
-            }
-        }
-        // Not every driver counts line changes; the states themselves tell.
-        if (watchModem) {
-            int bits = 0;
-            if (::ioctl(fd, TIOCMGET, &bits) == 0) {
-                const int changed = bits ^ modemBits;
-                modemBits = bits;
-                if (changed & TIOCM_CTS)
-                    events.Include(evCTS);
-                if (changed & TIOCM_DSR)
-                    events.Include(evDSR);
-                if (changed & TIOCM_RNG)
-                    events.Include(evRing);
-                if (changed & TIOCM_CAR)
-                    events.Include(evRLSD);
-            }
-        }
-
-        if (port->TakeWriteSent())
-            events.Include(evTxEmpty);
-
-        const TComEvents wanted = TComEvents::FromBits(events.Bits() & port->FEventSet.Bits());
-        if (!wanted.Empty())
-            Deliver(wanted);
+        return true;
     }
+}
 
-    ::close(epfd);
-    if (!port->FDeviceLost)
-        ::tcflush(fd, TCIOFLUSH);
-    port->FHandOver.End();
+bool TComThread::CountWaiting(int& waiting, bool& hangUp)
+{
+    // Counted once: the gathering counts again as it goes, and tells of a
+    // failed count as a hang-up.
+    if (hangUp || ::ioctl(FSetup.Handle, FIONREAD, &waiting) != 0)
+        return false;
+    const TRxGrouping::TPlan plan = FShared.Grouping([&](const TRxGrouping& g) { return g.Plan(waiting); });
+    if (!plan.Gather)
+        return true;
+    waiting = GatherTrickle(FSetup.Handle, FSetup.WakeFd, waiting, plan.Expect, plan.CharUs, hangUp);
+    // The characters gathered left their arrival standing on the watch: it
+    // would wake the thread at once while the batch is served, and it would
+    // sleep again until the batch is done. Taken now and counted afresh,
+    // nothing that came is missed. A wake-up of its own stays standing and is
+    // seen next turn.
+    epoll_event standing[2];
+    const int m = hangUp ? 0 : ::epoll_wait(FEpoll, standing, 2, 0);
+    for (int i = 0; i < m; ++i)
+        if (standing[i].data.u32 == 1 && (standing[i].events & (EPOLLHUP | EPOLLERR)))
+            hangUp = true;
+    return !hangUp && ::ioctl(FSetup.Handle, FIONREAD, &waiting) == 0;
+}
+
+TComEvents TComThread::CollectEvents(int waiting)
+{
+    TComEvents events;
+    if (FShared.Grouping([&](TRxGrouping& g) { return g.Report(waiting); }))
+        events.Include(evRxChar);
+    const int bufSize = FShared.InBufSize;
+    const bool nearlyFull = bufSize > 0 && waiting >= std::max(1, bufSize * 8 / 10);
+    if (nearlyFull && !FRx80)
+        events.Include(evRx80Full);
+    FRx80 = nearlyFull;
+
+    if (FWatchCounters) {
+        TLineCounters now;
+        if (ReadCounters(FSetup.Handle, now)) {
+            events |= EventsFromCounters(FCounters, now);
+            FShared.ErrorWord |= ErrorWordFromCounters(FCounters, now);
+            FCounters = now;
+        }
+    }
+    // Not every driver counts line changes; the states themselves tell.
+    if (FWatchModem) {
+        int bits = 0;
+        if (::ioctl(FSetup.Handle, TIOCMGET, &bits) == 0) {
+            const int changed = bits ^ FModemBits;
+            FModemBits = bits;
+            if (changed & TIOCM_CTS)
+                events.Include(evCTS);
+            if (changed & TIOCM_DSR)
+                events.Include(evDSR);
+            if (changed & TIOCM_RNG)
+                events.Include(evRing);
+            if (changed & TIOCM_CAR)
+                events.Include(evRLSD);
+        }
+    }
+    if (FSink.TakeWriteSent())
+        events.Include(evTxEmpty);
+    return events;
+}
+
+void TComThread::Deliver(TComEvents events)
+{
+    switch (FSetup.SyncMethod) {
+    case smNone:
+        FSink.DispatchHere(events);
+        break;
+    case smWindowSync:
+        // One message per event; the thread goes back to waiting at once.
+        FSink.QueueSteps(events, FShared.Session);
+        break;
+    case smThreadSync:
+        FShared.HandOver.Post(events, [this] { FSink.QueueServe(); });
+        FInFlight = true;
+        break;
+    }
 }
