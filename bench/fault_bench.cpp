@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -83,13 +84,44 @@ struct Event {
 struct RunFigures {
     int Requests = 0, Answers = 0, Timeouts = 0;
     double Seconds = 0;
+    double StartMsOfDay = 0; // the wall clock at the trace's 0, as the simulator's log has it
     std::vector<Event> Trace;
+};
+
+// One request the simulator heard, at ms of the day.
+struct SimExchange {
+    double MsOfDay;
+    bool Dropped, Late, Answered;
 };
 
 struct SimFigures {
     int Heard = 0, Sent = 0, Dropped = 0, Late = 0;
     long Collisions = -1;
+    std::vector<SimExchange> Exchanges;
+
+    // The shares of dropped and late among the requests heard from ms to ms of the day.
+    Faults DrawnIn(const Faults& nominal, double fromMs, double toMs) const
+    {
+        Faults drawn = nominal;
+        int heard = 0, dropped = 0, late = 0;
+        for (const SimExchange& e : Exchanges)
+            if (e.MsOfDay >= fromMs && e.MsOfDay < toMs) {
+                ++heard;
+                dropped += e.Dropped;
+                late += e.Late;
+            }
+        if (heard > 0) {
+            drawn.Drop = static_cast<double>(dropped) / heard;
+            drawn.Late = static_cast<double>(late) / heard;
+        }
+        return drawn;
+    }
 };
+
+double MsOfDay(const QString& h, const QString& m, const QString& s, const QString& ms)
+{
+    return ((h.toDouble() * 60 + m.toDouble()) * 60 + s.toDouble()) * 1000 + ms.toDouble();
+}
 
 SimFigures ReadSimulator(const QByteArray& stdoutText, const QString& logFile)
 {
@@ -100,15 +132,20 @@ SimFigures ReadSimulator(const QByteArray& stdoutText, const QString& logFile)
     QFile log(logFile);
     if (!log.open(QIODevice::ReadOnly))
         return s;
+    // "HH:mm:ss.zzz request -> answer [faults]"
+    const QRegularExpression stamped("^(\\d+):(\\d+):(\\d+)\\.(\\d+) .* -> ");
     for (const QByteArray& line : log.readAll().split('\n')) {
-        if (!line.contains(" -> "))
+        const QRegularExpressionMatch m = stamped.match(QString::fromLatin1(line));
+        if (!m.hasMatch())
             continue;
+        SimExchange e{MsOfDay(m.captured(1), m.captured(2), m.captured(3), m.captured(4)), line.contains("(dropped)"),
+                      line.contains("[late]"), false};
+        e.Answered = !e.Dropped && !line.contains("(no answer)");
         ++s.Heard;
-        if (line.contains("(dropped)"))
-            ++s.Dropped;
-        else if (!line.contains("(no answer)"))
-            ++s.Sent;
-        s.Late += line.contains("[late]");
+        s.Dropped += e.Dropped;
+        s.Sent += e.Answered;
+        s.Late += e.Late;
+        s.Exchanges.push_back(e);
     }
     return s;
 }
@@ -141,11 +178,9 @@ RunFigures PollWithWindow(const QString& link, double seconds, const QString& re
         const QRegularExpressionMatch m = stamped.match(QString::fromLatin1(line));
         if (!m.hasMatch())
             continue;
-        const double ms = ((m.captured(1).toDouble() * 60 + m.captured(2).toDouble()) * 60 + m.captured(3).toDouble()) *
-                              1000 +
-                          m.captured(4).toDouble();
+        const double ms = MsOfDay(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
         if (first < 0)
-            first = ms;
+            first = r.StartMsOfDay = ms;
         r.Trace.push_back({ms - first, m.captured(5) == "~"});
     }
     return r;
@@ -162,6 +197,7 @@ RunFigures PollWithCommandLine(const QString& link, double seconds)
     QElapsedTimer timer;
     timer.start();
     RunFigures r;
+    r.StartMsOfDay = QTime::currentTime().msecsSinceStartOfDay();
     while (timer.elapsed() < seconds * 1000) {
         cli.waitForReadyRead(20);
         while (cli.canReadLine()) {
@@ -182,6 +218,8 @@ RunFigures PollWithCommandLine(const QString& link, double seconds)
 }
 
 struct Gaps {
+    double Stretch = 0;              // s
+    double LastStart = 0;            // ms of the trace where the last stretch begins
     double FirstRate = 0, LastRate = 0;
     double Largest = 0, LargestExplained = 0;
     double WorstExcess = -1e9; // the gap beyond what its timeouts, one quiet and one exchange explain
@@ -192,6 +230,8 @@ Gaps Analyse(const RunFigures& r, double t0)
     Gaps g;
     const double stretch = std::min(60.0, r.Seconds / 2) * 1000;
     const double end = r.Trace.empty() ? 0 : r.Trace.back().Ms;
+    g.Stretch = stretch / 1000;
+    g.LastStart = end - stretch;
     int first = 0, last = 0, requests = 0;
     double previous = -1, lastRequest = 0;
     for (const Event& e : r.Trace) {
@@ -234,7 +274,7 @@ void RunCase(const FaultCase& c, Face face, const QString& dir, double seconds, 
 {
     const char* faceName = face == Face::Window ? "window shown" : "zorvex-cli poll";
     std::printf("%s, %s (%d runs of %.0f s)\n", c.Name, faceName, runs, seconds);
-    std::vector<double> rate, share, lastToFirst, excess, collisions;
+    std::vector<double> rate, share, lastToFirst, lastToFirstAllowed, excess, collisions;
     for (int run = 0; run < runs; ++run) {
         // The clean exchange of this face on this machine now: t0.
         double t0 = 0;
@@ -251,6 +291,13 @@ void RunCase(const FaultCase& c, Face face, const QString& dir, double seconds, 
         const SimFigures s = ReadSimulator(sim.Stop(), simLog);
         const Gaps g = Analyse(r, t0);
         const double perSecond = r.Answers / r.Seconds;
+        // Each stretch beside what the rules allow with the faults drawn in it:
+        // a minute's share of drops swings by itself.
+        const auto allowedIn = [&](double from, double to) {
+            return AllowedRate(s.DrawnIn(c.F, r.StartMsOfDay + from, r.StartMsOfDay + to), t0);
+        };
+        const double firstAllowed = allowedIn(0, g.Stretch * 1000);
+        const double lastAllowed = allowedIn(g.LastStart, g.LastStart + g.Stretch * 1000);
         // The shares the simulator drew in this run, not the nominal ones.
         Faults drawn = c.F;
         if (s.Heard > 0) {
@@ -259,25 +306,27 @@ void RunCase(const FaultCase& c, Face face, const QString& dir, double seconds, 
         }
         const double allowed = AllowedRate(drawn, t0);
         std::printf("  run %d: %.1f answers/s, the rules allow %.1f (t0 %.1f ms): %.2f of it\n"
-                    "         first %.0f s %.1f/s, last %.0f s %.1f/s\n"
+                    "         first %.0f s %.1f/s (%.2f of what its faults allow), last %.0f s %.1f/s (%.2f)\n"
                     "         largest gap %.0f ms, %.0f ms explained; "
                     "worst gap beyond its explanation %+.0f ms\n"
                     "         drawn: %.3f of the requests dropped, %.3f answered late\n"
                     "         requests %d (simulator heard %d), answers %d (simulator sent %d), "
                     "timeouts %d (simulator dropped %d, late %d), collisions %ld\n",
-                    run + 1, perSecond, allowed, t0, perSecond / allowed, std::min(60.0, r.Seconds / 2), g.FirstRate,
-                    std::min(60.0, r.Seconds / 2), g.LastRate, g.Largest, g.LargestExplained, g.WorstExcess,
+                    run + 1, perSecond, allowed, t0, perSecond / allowed, g.Stretch, g.FirstRate, g.FirstRate / firstAllowed,
+                    g.Stretch, g.LastRate, g.LastRate / lastAllowed, g.Largest, g.LargestExplained, g.WorstExcess,
                     drawn.Drop, drawn.Late, r.Requests, s.Heard, r.Answers, s.Sent, r.Timeouts, s.Dropped, s.Late, s.Collisions);
         std::fflush(stdout);
         rate.push_back(perSecond);
         share.push_back(perSecond / allowed);
         lastToFirst.push_back(g.FirstRate > 0 ? g.LastRate / g.FirstRate : 0);
+        lastToFirstAllowed.push_back(g.FirstRate > 0 ? (g.LastRate / lastAllowed) / (g.FirstRate / firstAllowed) : 0);
         excess.push_back(g.WorstExcess);
         collisions.push_back(static_cast<double>(s.Collisions));
     }
-    std::printf("  min / median / max: %s answers/s; %s of the allowed rate; last/first stretch %s; "
-                "worst gap beyond its explanation %s ms; collisions %s\n",
+    std::printf("  min / median / max: %s answers/s; %s of the allowed rate; last/first stretch %s, "
+                "each beside what its faults allow %s; worst gap beyond its explanation %s ms; collisions %s\n",
                 qPrintable(Spread(rate, 1)), qPrintable(Spread(share, 2)), qPrintable(Spread(lastToFirst, 2)),
+                qPrintable(Spread(lastToFirstAllowed, 2)),
                 qPrintable(Spread(excess, 0)), qPrintable(Spread(collisions, 0)));
     std::fflush(stdout);
 }
