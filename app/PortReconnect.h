@@ -7,7 +7,22 @@
 
 class QComboBox;
 class TAdapterWait;
-class TForm1;
+class TBComPort;
+class TExchangeEngine;
+
+// What the reconnect needs of the main window.
+class TReconnectHost {
+public:
+    virtual ~TReconnectHost() = default;
+    virtual TBComPort& Port() = 0;
+    virtual TExchangeEngine& Engine() = 0;
+    virtual void LogLine(const QByteArray& text) = 0;
+    virtual void SetStatusLine(const QString& text) = 0;
+    // The port list read again with name chosen, or none.
+    virtual void ShowPortChosen(const QString& name) = 0;
+    // The current panel starts polling over.
+    virtual void RestartPoll() = 0;
+};
 
 // The main window's part for real adapters: it tells the identity of the port
 // that opens in the log, and when the adapter vanishes while polling runs it
@@ -16,7 +31,7 @@ class TForm1;
 class TPortReconnect final : public QObject {
     Q_OBJECT
 public:
-    explicit TPortReconnect(TForm1& form);
+    TPortReconnect(TReconnectHost& host, QObject* parent);
     ~TPortReconnect() override;
 
     // The port has just been opened: one line of its identity in the log.
@@ -34,7 +49,7 @@ private:
     void Reopened(const QString& lost, const QString& name, qint64 goneMs);
     void OpenRefused(const QString& name, const QString& message);
 
-    TForm1& FForm;
+    TReconnectHost& FHost;
     TAdapterWait* FWait;
 };
 

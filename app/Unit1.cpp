@@ -1,7 +1,6 @@
 #include "app/Unit1.h"
 
 #include "app/Frames.h"
-#include "app/PortReconnect.h"
 #include "devices/Cp1251.h"
 #include "devices/NumberFormat.h"
 #include "port/BCPort.h"
@@ -66,7 +65,7 @@ TForm1::TForm1(TPortOperations* port, QWidget* parent) : QMainWindow(parent)
     // A vanished adapter is told once, as its loss, whichever call found it gone.
     ui::SetSilentErrors(
         [](const std::exception& error) { return dynamic_cast<const EComDeviceLost*>(&error) != nullptr; });
-    FReconnect = new TPortReconnect(*this);
+    FReconnect = new TPortReconnect(*this, this);
     FPort = port ? port : BComPort1;
     FQuietTimer.setSingleShot(true);
     FClock = std::make_unique<TQtExchangeClock>(*Timer1, FQuietTimer);
@@ -570,6 +569,19 @@ void TForm1::RefreshPortList()
     ComboBox1->addItems(ports);
     SetPortToolTips(*ComboBox1, identities);
     ComboBox1->setCurrentIndex(chosen.isEmpty() ? -1 : ComboBox1->findText(chosen));
+}
+
+void TForm1::ShowPortChosen(const QString& name)
+{
+    const QSignalBlocker quiet(ComboBox1);
+    RefreshPortList();
+    ComboBox1->setCurrentIndex(name.isEmpty() ? -1 : ComboBox1->findText(name));
+}
+
+void TForm1::RestartPoll()
+{
+    if (TDevicePanel* panel = HookedPanel())
+        panel->StartPoll();
 }
 
 void TForm1::ClosePort()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DevicePanel.h"
+#include "app/PortReconnect.h"
 #include "engine/ExchangeEngine.h"
 #include "engine/QtExchangeClock.h"
 
@@ -23,7 +24,6 @@ class QStatusBar;
 class QTimer;
 class TBComPort;
 class TPortOperations;
-class TPortReconnect;
 
 namespace ui {
 class TComboBox;
@@ -34,7 +34,7 @@ class TThrottle;
 
 // The main window: connection controls, exchange log, status line, counters,
 // the current device panel, and the face of the polling engine.
-class TForm1 : public QMainWindow, public TPanelHost, public TExchangeFace {
+class TForm1 : public QMainWindow, public TPanelHost, public TExchangeFace, private TReconnectHost {
     Q_OBJECT
 public:
     // port replaces BComPort1 as the engine's line (tests drive a scripted fake).
@@ -92,7 +92,7 @@ public:
 
     // Engine.
     const TExchangeEngine& Engine() const { return *FEngine; }
-    TExchangeEngine& Engine() { return *FEngine; }
+    TExchangeEngine& Engine() override { return *FEngine; }
     void SendRequest(const QByteArray& request) override;
     void UpdateCounters() override;
     static constexpr int CountersPeriodMs = 40;
@@ -123,6 +123,9 @@ protected:
     void ReportError(const std::exception& error) override;
 
 private:
+    TBComPort& Port() override { return *BComPort1; }
+    void ShowPortChosen(const QString& name) override;
+    void RestartPoll() override;
     void BuildControls();
     void ClosePort();
     // The current panel, if its kind has the hook.
