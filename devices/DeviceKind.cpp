@@ -6,10 +6,10 @@ const std::array<TDeviceKindInfo, DeviceKindCount>& DeviceKinds()
 {
     // The fourth model's panel has no reaction to "Стоп": its buttons stay usable.
     static const std::array<TDeviceKindInfo, DeviceKindCount> kinds = {{
-        {TDeviceKind::Olvin3M, "Ольвин 3М", "#OV3", "OV3", true, true},
-        {TDeviceKind::Selta, "Сельта", "#SLT", "SLT", true, true},
-        {TDeviceKind::Olvin4, "Ольвин 4э", "#1", "1", true, true},
-        {TDeviceKind::Torvis, "ТОРВИС", "#TRV", "TRV", false, true},
+        {TDeviceKind::Olvin3M, "Ольвин 3М", "#OV3", "OV3", true, true, "OV3"},
+        {TDeviceKind::Selta, "Сельта", "#SLT", "SLT", true, true, "SLT"},
+        {TDeviceKind::Olvin4, "Ольвин 4э", "#1", "1", true, true, "OV4"},
+        {TDeviceKind::Torvis, "ТОРВИС", "#TRV", "TRV", false, true, "TRV"},
     }};
     return kinds;
 }
@@ -33,6 +33,21 @@ std::optional<TDeviceKind> KindFromCode(const QByteArray& code)
         if (code == info.Code)
             return info.Kind;
     return std::nullopt;
+}
+
+std::optional<TDeviceKind> KindFromTag(const QByteArray& name)
+{
+    const QByteArray upper = name.toUpper();
+    for (const TDeviceKindInfo& info : DeviceKinds())
+        if (upper == info.Code || upper == info.Tag)
+            return info.Kind;
+    return std::nullopt;
+}
+
+QByteArray KindTag(TDeviceKind kind)
+{
+    const auto info = KindInfo(kind);
+    return info ? QByteArray(info->Tag) : QByteArray();
 }
 
 bool KindHasHook(TDeviceKind kind, THook hook)

@@ -23,6 +23,9 @@ struct TDeviceKindInfo {
     const char* Code;     // the model code in a request ("OV3", "SLT", "1", "TRV")
     bool HasStopPoll;
     bool HasLinkLost;
+    // A name of letters for places a lone digit reads badly: a topic, a tag,
+    // the simulator's device list. The same as Code but for "Ольвин 4э" ("OV4").
+    const char* Tag;
 };
 
 // One row per model, in list order.
@@ -34,6 +37,10 @@ TDeviceKind KindFromIndex(int index);
 inline int KindIndex(TDeviceKind kind) { return static_cast<int>(kind); }
 // The kind whose request model code is code ("OV3", "SLT", "1", "TRV").
 std::optional<TDeviceKind> KindFromCode(const QByteArray& code);
+
+// The kind named by its request code or by its tag, either case.
+std::optional<TDeviceKind> KindFromTag(const QByteArray& name);
+QByteArray KindTag(TDeviceKind kind);
 
 // Whether the main window calls the hook on a panel of this kind.
 bool KindHasHook(TDeviceKind kind, THook hook);

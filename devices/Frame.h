@@ -17,6 +17,9 @@ QByteArray MakeFrame(const QByteArray& body);
 bool FrameChecksumOK(const QByteArray& frame);
 
 inline constexpr int LetterPosition = 5;
+// The longest frame of the protocol without its CR: the statistics answer of
+// "Ольвин 3М". No request of any model comes near it.
+inline constexpr int LongestFrame = 89;
 inline constexpr int ChecksumWidth = 2;
 // The status request's command and its answer's letter, the same in every model.
 inline constexpr char StatusLetter = 'T';

@@ -160,7 +160,7 @@ bool ParseDevices(const QString& text, std::vector<TDeviceSpec>& devices, QStrin
         if (code.startsWith('#'))
             code.remove(0, 1);
         const QByteArray address = parts.value(1).trimmed().toLatin1();
-        const std::optional<TModel> model = code == "OV4" ? TModel::Olvin4 : ::devices::KindFromCode(code.toLatin1());
+        const std::optional<TModel> model = ::devices::KindFromTag(code.toLatin1());
         if (!model) {
             error = QString("unknown model \"%1\" (use OV3, SLT, 1 or TRV)").arg(parts.value(0));
             return false;
