@@ -4,6 +4,8 @@ set -euo pipefail
 pkgs=(build-essential cmake qt6-base-dev qt6-translations-l10n libgtest-dev libgmock-dev fonts-dejavu-core)
 # The Debian package (dpkg-shlibdeps, dpkg-buildflags) and the checks of it and of its files.
 pkgs+=(dpkg-dev lintian desktop-file-utils appstream)
+# zorvex-cli's MQTT feed, and the real servers its feed tests start on loopback.
+pkgs+=(libmosquitto-dev mosquitto mosquitto-clients influxdb)
 [ "${ZORVEX_GUI:-0}" = 1 ] && pkgs+=(xvfb xauth imagemagick xdotool)
 [ "${ZORVEX_FUZZ:-0}" = 1 ] && pkgs+=(clang libclang-rt-14-dev)
 missing=()
