@@ -1,5 +1,7 @@
 #include "cli/Messages.h"
 
+#include <QRegularExpression>
+
 #include <cstdlib>
 
 namespace cli {
@@ -54,18 +56,82 @@ TPair PairOf(TMsg msg)
     case TMsg::ScanProgress:
         return {"Поиск: адрес %1 (%2 из %3), найдено %4", "Scanning: address %1 (%2 of %3), found %4"};
     case TMsg::ScanSummary:
-        return {"Найдено устройств: %1 из %2 адресов за %3 с", "Found %1 devices among %2 addresses in %3 s"};
+        return {"Найдено устройств: %1 из %2 за %3 с", "Found %1 among %2 in %3 s"};
+    case TMsg::ForeignAnswer:
+        return {"на запрос к устройству %2 ответило устройство %1: %3",
+                "device %1 answered the request to device %2: %3"};
+    case TMsg::ScanBadAnswers:
+        return {"ответы не прошли проверку по адресам: %1", "answers failed their check at the addresses: %1"};
+    case TMsg::LinkLostGoingOn:
+        return {"%1; опрос продолжается", "%1; polling goes on"};
+    case TMsg::AnswersAgain:
+        return {"устройство %1 снова отвечает", "device %1 answers again"};
+    case TMsg::CredentialsUnreadable:
+        return {"не читается файл имени и пароля брокера %1: %2", "cannot read the broker credentials file %1: %2"};
+    case TMsg::MqttUnreachable:
+        return {"брокер MQTT %1 недоступен; публикация начнётся, когда он появится",
+                "MQTT broker %1 is unreachable; publishing starts when it is there"};
+    case TMsg::MqttLost:
+        return {"связь с брокером MQTT %1 потеряна; ответы ждут в очереди, опрос продолжается",
+                "MQTT broker %1 lost; answers wait in the queue, polling goes on"};
+    case TMsg::MqttBack:
+        return {"брокер MQTT %1 снова на связи; публикация продолжается",
+                "MQTT broker %1 is back; publishing goes on"};
+    case TMsg::MqttRefused:
+        return {"брокер MQTT %1 отказал в подключении: %2", "MQTT broker %1 refused the connection: %2"};
+    case TMsg::MqttQueueFull:
+        return {"в очереди MQTT уже %1 неподтверждённых сообщений; новые ответы не публикуются, пока брокер "
+                "не примет очередь",
+                "%1 MQTT messages wait unacknowledged; new answers are not published until the broker takes them"};
+    case TMsg::MqttUndelivered:
+        return {"сообщений не доставлено брокеру MQTT %2: %1", "%1 messages not delivered to MQTT broker %2"};
     }
     return {"", ""};
 }
 
-// The port component's messages that a technician meets on the command line.
+// The port component's messages, as it raises them.
 constexpr TPair PortMessages[] = {
     {"Попытка открыть несуществующий COM-порт", "no such serial port"},
     {"Порт занят другой программой", "the port is in use by another program"},
     {"Ошибка записи в порт", "writing to the port failed"},
     {"Ошибка чтения из порта", "reading from the port failed"},
+    {"Ошибка функции PurgeComm", "the port's buffers could not be emptied (PurgeComm failed)"},
+    {"Ошибка функции SetCommState",
+     "the line settings could not be set (SetCommState failed): is it a serial port?"},
+    {"Ошибка функции SetCommTimeouts", "the port's timeouts could not be set (SetCommTimeouts failed)"},
+    {"Ошибка функции SetupComm", "the port could not be set up (SetupComm failed): is it a serial port?"},
+    {"Ошибка функции ClearCommError", "the port's state could not be read (ClearCommError failed)"},
+    {"Ошибка функции GetCommModemStatus", "the modem lines could not be read (GetCommModemStatus failed)"},
+    {"Ошибка функции EscapeCommFunction", "RTS or DTR could not be switched (EscapeCommFunction failed)"},
+    {"Нельзя менять свойство, пока порт открыт", "a setting of the port cannot change while it is open"},
 };
+
+// The port's messages that carry names: each Russian form with the English made of its captures.
+QString NamedPortMessage(const QString& russian)
+{
+    auto match = [&](const char* pattern) { return QRegularExpression(QString::fromUtf8(pattern)).match(russian); };
+    if (const auto m = match("^Порт занят другой программой: (.+)$"); m.hasMatch())
+        return QStringLiteral("the port is in use by another program: %1").arg(m.captured(1));
+    if (const auto m = match("^Нет доступа к порту (.+): у пользователя (.+) нет прав на (.+)\\. Доступ к нему есть "
+                             "у группы (.+): добавьте пользователя"); m.hasMatch())
+        return QStringLiteral("no access to port %1: user %2 may not use %3. Group %4 may: add the user to that "
+                              "group (sudo usermod -aG %4 %2) and log in again.")
+            .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
+    if (const auto m = match("^Нет доступа к порту (.+): пользователь (.+) уже в группе (.+), но сеанс начат до этого");
+        m.hasMatch())
+        return QStringLiteral("no access to port %1: user %2 is in group %3, but this session began before that. "
+                              "Log in again.")
+            .arg(m.captured(1), m.captured(2), m.captured(3));
+    if (const auto m = match("^Нет доступа к порту (.+): у пользователя (.+) нет прав на (.+?)"
+                             "(?: \\(владелец (.+), группа (.+)\\))?\\. Попросите администратора");
+        m.hasMatch())
+        return QStringLiteral("no access to port %1: user %2 may not use %3%4. Ask the administrator for access to "
+                              "the device.")
+            .arg(m.captured(1), m.captured(2), m.captured(3),
+                 m.captured(4).isEmpty() ? QString()
+                                         : QStringLiteral(" (owner %1, group %2)").arg(m.captured(4), m.captured(5)));
+    return QString();
+}
 
 } // namespace
 
@@ -93,11 +159,28 @@ QString Text(TMsg msg)
 
 QString PortMessage(const QString& russian)
 {
+    if (!FEnglish)
+        return russian;
+    for (const TPair& pair : PortMessages)
+        if (russian == QString::fromUtf8(pair.Russian))
+            return QString::fromUtf8(pair.English);
+    if (const QString named = NamedPortMessage(russian); !named.isEmpty())
+        return named;
+    // A message this program does not know yet: said as it is, marked as the port's own.
+    return QStringLiteral("the port reports: ") + russian;
+}
+
+QString ScanSummaryText(int found, int addresses, const QString& seconds)
+{
     if (FEnglish)
-        for (const TPair& pair : PortMessages)
-            if (russian == QString::fromUtf8(pair.Russian))
-                return QString::fromUtf8(pair.English);
-    return russian;
+        return Text(TMsg::ScanSummary)
+            .arg(found == 1 ? QStringLiteral("1 device") : QStringLiteral("%1 devices").arg(found),
+                 addresses == 1 ? QStringLiteral("1 address") : QStringLiteral("%1 addresses").arg(addresses),
+                 seconds);
+    // "из 1 адреса", "из 21 адреса", but "из 11 адресов", "из 5 адресов".
+    const bool one = addresses % 10 == 1 && addresses % 100 != 11;
+    return Text(TMsg::ScanSummary)
+        .arg(QString::number(found), QStringLiteral("%1 %2").arg(addresses).arg(one ? "адреса" : "адресов"), seconds);
 }
 
 } // namespace cli

@@ -23,6 +23,17 @@ enum class TMsg {
     UnexpectedAnswer,
     ScanProgress,
     ScanSummary,
+    ForeignAnswer,
+    ScanBadAnswers,
+    LinkLostGoingOn,
+    AnswersAgain,
+    CredentialsUnreadable,
+    MqttUnreachable,
+    MqttLost,
+    MqttBack,
+    MqttRefused,
+    MqttQueueFull,
+    MqttUndelivered,
 };
 
 // English when LC_ALL, LC_MESSAGES or LANG (the first one set) is "C",
@@ -36,5 +47,7 @@ bool English();
 QString Text(TMsg msg);
 // A message of the port component, which speaks Russian only.
 QString PortMessage(const QString& russian);
+// The summary of a scan: devices found among the addresses asked, in seconds.
+QString ScanSummaryText(int found, int addresses, const QString& seconds);
 
 } // namespace cli

@@ -1,6 +1,9 @@
 #include "cli/Options.h"
 
+#include "cli/Decode.h"
 #include "cli/Messages.h"
+#include "cli/Mqtt.h"
+#include "devices/Frame.h"
 
 #include <QSet>
 
@@ -12,25 +15,21 @@ namespace {
 
 using devices::TDeviceKind;
 
-struct TModelName {
-    const char* Name;
-    TDeviceKind Kind;
-};
-
-// Codes of the request, the device list's names, and Latin spellings for a
-// keyboard without Cyrillic.
-constexpr TModelName ModelNames[] = {
-    {"OV3", TDeviceKind::Olvin3M}, {"Ольвин 3М", TDeviceKind::Olvin3M}, {"olvin3m", TDeviceKind::Olvin3M},
-    {"SLT", TDeviceKind::Selta},   {"Сельта", TDeviceKind::Selta},      {"selta", TDeviceKind::Selta},
-    {"1", TDeviceKind::Olvin4},    {"Ольвин 4э", TDeviceKind::Olvin4},  {"olvin4", TDeviceKind::Olvin4},
-    {"TRV", TDeviceKind::Torvis},  {"ТОРВИС", TDeviceKind::Torvis},     {"torvis", TDeviceKind::Torvis},
-};
-
+// Request codes and tags ("OV4" beside "1", as the simulator takes them), the
+// device list's names, and Latin spellings for a keyboard without Cyrillic.
 std::optional<TDeviceKind> ParseModel(const QString& text)
 {
-    for (const TModelName& m : ModelNames)
-        if (text.compare(QString::fromUtf8(m.Name), Qt::CaseInsensitive) == 0)
-            return m.Kind;
+    if (const auto kind = devices::KindFromTag(text.toLatin1()); kind && QString::fromLatin1(text.toLatin1()) == text)
+        return kind;
+    static const std::pair<const char*, TDeviceKind> spellings[] = {
+        {"olvin3m", TDeviceKind::Olvin3M}, {"selta", TDeviceKind::Selta},
+        {"olvin4", TDeviceKind::Olvin4},   {"torvis", TDeviceKind::Torvis}};
+    for (const auto& [name, kind] : spellings)
+        if (text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return kind;
+    for (const devices::TDeviceKindInfo& info : devices::DeviceKinds())
+        if (text.compare(QString::fromUtf8(info.ListName), Qt::CaseInsensitive) == 0)
+            return info.Kind;
     return std::nullopt;
 }
 
@@ -55,7 +54,7 @@ QSet<QString> OptionsOf(TCommand command)
     QSet<QString> common{"port", "baud", "format", "log"};
     switch (command) {
     case TCommand::Poll:
-        return common + QSet<QString>{"model", "address", "count", "interval"};
+        return common + QSet<QString>{"model", "address", "count", "interval", "mqtt", "mqtt-credentials"};
     case TCommand::Scan:
         return common + QSet<QString>{"model", "from", "to", "tries", "timeout"};
     case TCommand::Read:
@@ -63,6 +62,7 @@ QSet<QString> OptionsOf(TCommand command)
     case TCommand::Send:
         return common + QSet<QString>{"raw"};
     case TCommand::Help:
+    case TCommand::Version:
         break;
     }
     return {};
@@ -79,6 +79,7 @@ QStringList Required(TCommand command)
     case TCommand::Send:
         return {"port", "raw"};
     case TCommand::Help:
+    case TCommand::Version:
         break;
     }
     return {};
@@ -106,7 +107,7 @@ QString Apply(TOptions& o, const QString& name, const QString& value)
     } else if (name == "model") {
         const auto kind = ParseModel(value);
         if (!kind)
-            return Reason("ожидается OV3, SLT, 1 или TRV", "OV3, SLT, 1 or TRV is expected");
+            return Reason("ожидается OV3, SLT, OV4 (или 1) или TRV", "OV3, SLT, OV4 (or 1) or TRV is expected");
         o.Kind = *kind;
     } else if (name == "address") {
         const auto v = ParseInt(value, 0, 999);
@@ -135,6 +136,13 @@ QString Apply(TOptions& o, const QString& name, const QString& value)
             QString::fromLatin1(raw) != value)
             return Reason("тело запроса начинается с «#» и состоит из символов ASCII без CR и LF",
                           "the body begins with \"#\" and holds ASCII characters without CR or LF");
+        // Nothing on the line is that long: the port would be busy sending it for
+        // seconds and the adapter's echo never come whole.
+        if (raw.size() + devices::ChecksumWidth > devices::LongestFrame)
+            return Reason("запрос длиннее самого длинного кадра протокола (%1 символов с контрольной суммой)",
+                          "the request is longer than the longest frame of the protocol (%1 characters with "
+                          "the checksum)")
+                .arg(devices::LongestFrame);
         o.Raw = raw;
     } else if (name == "format") {
         if (value == "json")
@@ -143,8 +151,18 @@ QString Apply(TOptions& o, const QString& name, const QString& value)
             o.Format = TFormat::Text;
         else if (value == "csv")
             o.Format = TFormat::Csv;
+        else if (value == "influx")
+            o.Format = TFormat::Influx;
         else
-            return Reason("ожидается json, text или csv", "json, text or csv is expected");
+            return Reason("ожидается json, text, csv или influx", "json, text, csv or influx is expected");
+    } else if (name == "mqtt") {
+        if (const QString reason = CheckMqttAddress(value); !reason.isEmpty())
+            return reason;
+        o.Mqtt = value;
+    } else if (name == "mqtt-credentials") {
+        if (value.isEmpty())
+            return Reason("пустое имя файла", "an empty file name");
+        o.MqttCredentials = value;
     }
     return QString();
 }
@@ -161,6 +179,7 @@ QString CommandName(TCommand command)
     case TCommand::Send:
         return "send";
     case TCommand::Help:
+    case TCommand::Version:
         break;
     }
     return QString();
@@ -183,6 +202,10 @@ TParsed ParseArguments(const QStringList& args)
     const QString first = args.first();
     if (first == "--help" || first == "-h" || first == "help")
         return parsed;
+    if (first == "--version") {
+        o.Command = TCommand::Version;
+        return parsed;
+    }
     static const QList<std::pair<QString, TCommand>> commands = {
         {"poll", TCommand::Poll}, {"scan", TCommand::Scan}, {"read", TCommand::Read}, {"send", TCommand::Send}};
     bool known = false;
@@ -256,16 +279,24 @@ TParsed ParseArguments(const QStringList& args)
         return fail(Text(TMsg::BadValue)
                         .arg("--to", QString::number(o.To),
                              Reason("конец диапазона меньше его начала", "the range ends before it begins")));
+    // What a model cannot read is refused with the other mistakes of the command line.
+    if (o.Command == TCommand::Read)
+        if (const QString refusal = PlanRead(o.Kind, o.What, o.Address, o.Channel).Refusal; !refusal.isEmpty())
+            return fail(refusal);
+    if (given.contains("mqtt-credentials") && !given.contains("mqtt"))
+        return fail(Text(TMsg::MissingOption).arg("--mqtt"));
     return parsed;
 }
+
+QString VersionText() { return QStringLiteral("zorvex-cli " ZORVEX_VERSION); }
 
 QString HelpText()
 {
     static const char* const russian = R"(zorvex-cli — обмен с устройствами ZORVEX по линии RS-485 без окна.
 
 Команды:
-  poll  --port ПОРТ --model МОДЕЛЬ --address NNN [--count N] [--interval МС]
-        опрашивает состояние и печатает каждый ответ
+  poll  --port ПОРТ --model МОДЕЛЬ --address NNN [--count N] [--interval МС] [--mqtt АДРЕС]
+        опрашивает состояние и печатает каждый ответ; без --count — пока не остановят
   scan  --port ПОРТ --model МОДЕЛЬ [--from NNN] [--to NNN] [--tries K] [--timeout МС]
         спрашивает каждый адрес K раз и печатает ответившие
   read  settings|statistics|version|calibration --port ПОРТ --model МОДЕЛЬ --address NNN [--channel N]
@@ -276,7 +307,7 @@ QString HelpText()
 Параметры:
   --port ПОРТ        порт: имя (ttyUSB0, vsim0) или путь
   --baud B           скорость: 2400, 4800, 9600 или 19200 (по умолчанию 9600)
-  --model МОДЕЛЬ     OV3 (Ольвин 3М), SLT (Сельта), 1 (Ольвин 4э), TRV (ТОРВИС)
+  --model МОДЕЛЬ     OV3 (Ольвин 3М), SLT (Сельта), OV4 или 1 (Ольвин 4э), TRV (ТОРВИС)
   --address NNN      номер устройства, от 000 до 999
   --count N          poll: сколько ответов напечатать (по умолчанию без конца)
   --interval МС      poll: пауза после каждого ответа (по умолчанию 0)
@@ -286,8 +317,13 @@ QString HelpText()
   --timeout МС       scan: время ожидания ответа (по умолчанию 300)
   --channel N        read: канал ТОРВИС, 1-8 (9 — типы дискретных входов в settings)
   --raw ТЕЛО         send: тело запроса, начиная с «#», например "#SLT001T"
-  --format ФОРМАТ    json (по умолчанию), text или csv
+  --format ФОРМАТ    json (по умолчанию), text, csv или influx (протокол строк InfluxDB)
+  --mqtt mqtt://УЗЕЛ[:ПОРТ]/ПРЕФИКС
+                     poll: каждый ответ в JSON в тему ПРЕФИКС/<модель>/<адрес>, QoS 1
+  --mqtt-credentials ФАЙЛ
+                     poll: имя пользователя брокера (первая строка) и пароль (вторая)
   --log              каждый кадр обмена на stderr
+  --version          версия программы
   --help             эта справка
 
 Коды завершения:
@@ -296,15 +332,17 @@ QString HelpText()
   3  ошибка порта
   4  нет эха от адаптера (порт, адаптер, проводка)
   5  нет ответа от устройства (адрес, питание, шина)
-  6  ответ не прошёл проверку (контрольная сумма или не тот ответ)
+  6  ответ не прошёл проверку (контрольная сумма, чужой адрес или не тот ответ)
+  129, 130, 143  остановлен сигналом SIGHUP, SIGINT или SIGTERM
 
 Сообщения выводятся на stderr по-русски; LANG=C даёт их по-английски.
+Имя и пароль брокера MQTT берутся также из ZORVEX_MQTT_USERNAME и ZORVEX_MQTT_PASSWORD.
 )";
     static const char* const english = R"(zorvex-cli - exchange with ZORVEX devices on an RS-485 line, without a window.
 
 Commands:
-  poll  --port PORT --model MODEL --address NNN [--count N] [--interval MS]
-        polls the status and prints each answer
+  poll  --port PORT --model MODEL --address NNN [--count N] [--interval MS] [--mqtt ADDRESS]
+        polls the status and prints each answer; without --count until stopped
   scan  --port PORT --model MODEL [--from NNN] [--to NNN] [--tries K] [--timeout MS]
         asks each address K times and prints those that answer
   read  settings|statistics|version|calibration --port PORT --model MODEL --address NNN [--channel N]
@@ -315,7 +353,7 @@ Commands:
 Options:
   --port PORT        the port: a name (ttyUSB0, vsim0) or a path
   --baud B           line speed: 2400, 4800, 9600 or 19200 (default 9600)
-  --model MODEL      OV3 (Ольвин 3М), SLT (Сельта), 1 (Ольвин 4э), TRV (ТОРВИС)
+  --model MODEL      OV3 (Ольвин 3М), SLT (Сельта), OV4 or 1 (Ольвин 4э), TRV (ТОРВИС)
   --address NNN      the device number, 000 to 999
   --count N          poll: answers to print (default: without end)
   --interval MS      poll: pause after each answer (default 0)
@@ -325,8 +363,13 @@ Options:
   --timeout MS       scan: response timeout (default 300)
   --channel N        read: a ТОРВИС channel, 1-8 (9: the discrete input types with settings)
   --raw BODY         send: the request body, beginning with "#", e.g. "#SLT001T"
-  --format FORMAT    json (default), text or csv
+  --format FORMAT    json (default), text, csv or influx (InfluxDB line protocol)
+  --mqtt mqtt://HOST[:PORT]/PREFIX
+                     poll: each answer's JSON to the topic PREFIX/<model>/<address>, QoS 1
+  --mqtt-credentials FILE
+                     poll: the broker's user name (first line) and password (second)
   --log              every frame of the exchange on stderr
+  --version          the program's version
   --help             this help
 
 Exit status:
@@ -335,9 +378,11 @@ Exit status:
   3  port error
   4  no echo from the adapter (port, adapter, wiring)
   5  no answer from the device (address, power, bus)
-  6  the answer failed its check (checksum, or not the answer asked for)
+  6  the answer failed its check (checksum, another address, or not the answer asked for)
+  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM
 
 Messages go to stderr in Russian; LANG=C gives them in English.
+The MQTT user name and password may come from ZORVEX_MQTT_USERNAME and ZORVEX_MQTT_PASSWORD too.
 )";
     return QString::fromUtf8(English() ? english : russian);
 }

@@ -18,8 +18,8 @@ enum TExit : int {
     ExitBadAnswer = 6,
 };
 
-enum class TCommand { Help, Poll, Scan, Read, Send };
-enum class TFormat { Json, Text, Csv };
+enum class TCommand { Help, Version, Poll, Scan, Read, Send };
+enum class TFormat { Json, Text, Csv, Influx };
 enum class TReadWhat { Settings, Statistics, Version, Calibration };
 
 struct TOptions {
@@ -39,6 +39,8 @@ struct TOptions {
     QByteArray Raw;
     TFormat Format = TFormat::Json;
     bool Log = false;
+    QString Mqtt;            // poll: the broker's address, as given
+    QString MqttCredentials; // poll: a file with the broker's user name and password
 };
 
 struct TParsed {
@@ -54,5 +56,8 @@ QString HelpText();
 
 // The request's model as the device list names it.
 QString ModelName(devices::TDeviceKind kind);
+
+// "zorvex-cli 1.4.1".
+QString VersionText();
 
 } // namespace cli

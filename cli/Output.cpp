@@ -1,84 +1,194 @@
 #include "cli/Output.h"
 
-#include "devices/Cp1251.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <variant>
 
 namespace cli {
 
 namespace {
 
+using devices::TValue;
+using devices::TValueInfo;
+
+bool IsControl(char16_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); }
+
+const char Hex[] = "0123456789ABCDEF";
+
+void AppendHexByte(QString& out, unsigned value)
+{
+    out += QLatin1String("\\x");
+    out += QLatin1Char(Hex[(value >> 4) & 0xF]);
+    out += QLatin1Char(Hex[value & 0xF]);
+}
+
+void AppendJsonString(QString& out, const QString& text)
+{
+    out += QLatin1Char('"');
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == '"' || c == '\\') {
+            out += QLatin1Char('\\');
+            out += ch;
+        } else if (IsControl(c)) {
+            out += QLatin1String("\\u00");
+            out += QLatin1Char(Hex[(c >> 4) & 0xF]);
+            out += QLatin1Char(Hex[c & 0xF]);
+        } else {
+            out += ch;
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+// The shortest text that reads back as the same double.
+QString NumberText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
+
 QString Milliseconds(double ms) { return QString::number(ms, 'f', 2); }
 
-// Plain text of a value for text and CSV: strings bare, lists joined.
-QString Plain(const QJsonValue& value)
+// A value for text and CSV, without quotes: numbers with a point.
+QString Plain(const TValue& value)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', 15);
-    case QJsonValue::Array: {
-        QStringList parts;
-        for (const QJsonValue& v : value.toArray())
-            parts << Plain(v);
-        return parts.join(QStringLiteral(" | "));
-    }
-    default:
-        return QString();
-    }
+    if (const double* n = std::get_if<double>(&value))
+        return NumberText(*n);
+    if (const bool* b = std::get_if<bool>(&value))
+        return *b ? QStringLiteral("true") : QStringLiteral("false");
+    if (const QString* s = std::get_if<QString>(&value))
+        return Escaped(*s);
+    return QString();
 }
 
 QString CsvCell(const QString& text)
 {
-    if (!text.contains(',') && !text.contains('"') && !text.contains('\n') && !text.contains('\r') &&
-        !text.startsWith(' ') && !text.endsWith(' '))
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.startsWith(QLatin1Char(' ')) &&
+        !text.endsWith(QLatin1Char(' ')))
         return text;
     QString quoted = text;
-    quoted.replace('"', QStringLiteral("\"\""));
-    return '"' + quoted + '"';
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// Tag values and keys of the line protocol: commas, blanks and "=" escaped.
+QString InfluxTag(const QString& text)
+{
+    QString out;
+    for (const QChar ch : Escaped(text)) {
+        if (ch == QLatin1Char(',') || ch == QLatin1Char(' ') || ch == QLatin1Char('='))
+            out += QLatin1Char('\\');
+        out += ch;
+    }
+    return out;
 }
 
 QString Time(const QDateTime& time) { return time.toString(Qt::ISODateWithMs); }
 
 } // namespace
 
-QString JsonText(const QJsonValue& value)
+QString Escaped(const QString& text)
 {
-    // A document holds arrays and objects only: the value travels inside one.
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == '\\')
+            out += QLatin1String("\\\\");
+        else if (c == '\t')
+            out += QLatin1String("\\t");
+        else if (c == '\n')
+            out += QLatin1String("\\n");
+        else if (c == '\r')
+            out += QLatin1String("\\r");
+        else if (IsControl(c))
+            AppendHexByte(out, c);
+        else
+            out += ch;
+    }
+    return out;
 }
+
+QString FrameText(const QByteArray& frame)
+{
+    QString out;
+    out.reserve(frame.size());
+    for (const char ch : frame) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\')
+            out += QLatin1String("\\\\");
+        else if (c < 0x20 || c >= 0x7F)
+            AppendHexByte(out, c);
+        else
+            out += QLatin1Char(ch);
+    }
+    return out;
+}
+
+QString RecordJson(const TRecord& r, const std::vector<TValueInfo>& infos)
+{
+    QString out;
+    out.reserve(256 + 48 * qsizetype(infos.size()));
+    out += QLatin1String("{\"time\":");
+    AppendJsonString(out, Time(r.Time));
+    if (!r.Model.isEmpty()) {
+        out += QLatin1String(",\"model\":");
+        AppendJsonString(out, r.Model);
+    }
+    if (!r.Address.isEmpty()) {
+        out += QLatin1String(",\"address\":");
+        AppendJsonString(out, QString::fromLatin1(r.Address));
+    }
+    if (!r.Request.isEmpty()) {
+        out += QLatin1String(",\"request\":");
+        AppendJsonString(out, QString::fromLatin1(r.Request.chopped(1)));
+    }
+    out += QLatin1String(",\"response_ms\":");
+    out += r.ResponseMs ? Milliseconds(*r.ResponseMs) : QStringLiteral("null");
+    out += QLatin1String(",\"checksum_ok\":");
+    out += r.ChecksumOk ? QLatin1String("true") : QLatin1String("false");
+    if (r.Values) {
+        out += QLatin1String(",\"values\":{");
+        QString units;
+        for (std::size_t i = 0; i < infos.size(); ++i) {
+            const TValueInfo& info = infos[i];
+            const TValue value = i < r.Values->size() ? (*r.Values)[i] : TValue();
+            if (i > 0)
+                out += QLatin1Char(',');
+            AppendJsonString(out, info.Key);
+            out += QLatin1Char(':');
+            if (const double* n = std::get_if<double>(&value))
+                out += NumberText(*n);
+            else if (const bool* b = std::get_if<bool>(&value))
+                out += *b ? QLatin1String("true") : QLatin1String("false");
+            else if (const QString* s = std::get_if<QString>(&value))
+                AppendJsonString(out, *s);
+            else
+                out += QLatin1String("null");
+            if (!info.Unit.isEmpty()) {
+                units += units.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
+                AppendJsonString(units, info.Key);
+                units += QLatin1Char(':');
+                AppendJsonString(units, info.Unit);
+            }
+        }
+        out += QLatin1Char('}');
+        if (!units.isEmpty())
+            out += QLatin1String(",\"units\":") + units + QLatin1Char('}');
+    } else if (r.Request.isEmpty()) {
+        out += QLatin1String(",\"values\":null");
+    }
+    out += QLatin1String(",\"frame\":");
+    AppendJsonString(out, QString::fromLatin1(r.Frame));
+    out += QLatin1Char('}');
+    return out;
+}
+
+TRecordWriter::TRecordWriter(TFormat format, TLayout layout) : FFormat(format), FLayout(std::move(layout)) {}
 
 QStringList TRecordWriter::Lines(const TRecord& r)
 {
-    const QString frame = devices::FromCp1251(r.Frame);
+    const std::vector<TValueInfo>& infos = FLayout.Infos;
     const QString ms = r.ResponseMs ? Milliseconds(*r.ResponseMs) : QString();
+    auto value = [&](std::size_t i) { return r.Values && i < r.Values->size() ? (*r.Values)[i] : TValue(); };
     switch (FFormat) {
-    case TFormat::Json: {
-        QStringList parts{"\"time\":" + JsonText(Time(r.Time))};
-        if (!r.Model.isEmpty())
-            parts << "\"model\":" + JsonText(r.Model);
-        if (!r.Address.isEmpty())
-            parts << "\"address\":" + JsonText(QString::fromLatin1(r.Address));
-        if (!r.Request.isEmpty())
-            parts << "\"request\":" + JsonText(devices::FromCp1251(r.Request.chopped(1)));
-        parts << "\"response_ms\":" + (r.ResponseMs ? ms : QStringLiteral("null"));
-        parts << "\"checksum_ok\":" + QString(r.ChecksumOk ? "true" : "false");
-        if (r.Values) {
-            QStringList values;
-            for (const auto& [name, value] : *r.Values)
-                values << JsonText(name) + ':' + JsonText(value);
-            parts << "\"values\":{" + values.join(',') + '}';
-        } else if (r.Request.isEmpty()) {
-            parts << "\"values\":null";
-        }
-        parts << "\"frame\":" + JsonText(frame);
-        return {'{' + parts.join(',') + '}'};
-    }
+    case TFormat::Json:
+        return {RecordJson(r, infos)};
     case TFormat::Text: {
         QStringList parts{r.Time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))};
         if (!r.Model.isEmpty())
@@ -89,37 +199,64 @@ QStringList TRecordWriter::Lines(const TRecord& r)
         if (!r.ChecksumOk)
             parts << QStringLiteral("checksum!");
         if (r.Values)
-            for (const auto& [name, value] : *r.Values)
-                parts << name + '=' + Plain(value);
-        parts << frame;
-        return {parts.join(QStringLiteral("  "))};
+            for (std::size_t i = 0; i < infos.size(); ++i) {
+                QString field = infos[i].Key + QLatin1Char('=') + Plain(value(i));
+                if (!infos[i].Unit.isEmpty() && std::holds_alternative<double>(value(i)))
+                    field += QLatin1Char(' ') + infos[i].Unit;
+                parts << field;
+            }
+        parts << FrameText(r.Frame);
+        return {parts.join(QLatin1Char('\t'))};
     }
     case TFormat::Csv: {
         QStringList lines;
         if (!FHeaderDone) {
             FHeaderDone = true;
-            if (r.Values)
-                for (const auto& field : *r.Values)
-                    FColumns << field.first;
             QStringList header{"time", "model", "address", "response_ms", "checksum_ok"};
-            for (const QString& c : FColumns)
-                header << CsvCell(c);
+            for (const TValueInfo& info : infos)
+                header << info.Key;
             header << "frame";
-            lines << header.join(',');
+            lines << header.join(QLatin1Char(','));
         }
         QStringList row{Time(r.Time), CsvCell(r.Model), QString::fromLatin1(r.Address), ms,
                         r.ChecksumOk ? "true" : "false"};
-        for (const QString& column : FColumns) {
-            QString cell;
-            if (r.Values)
-                for (const auto& [name, value] : *r.Values)
-                    if (name == column)
-                        cell = Plain(value);
-            row << CsvCell(cell);
-        }
-        row << CsvCell(frame);
-        lines << row.join(',');
+        for (std::size_t i = 0; i < infos.size(); ++i)
+            row << CsvCell(Plain(value(i)));
+        row << CsvCell(FrameText(r.Frame));
+        lines << row.join(QLatin1Char(','));
         return lines;
+    }
+    case TFormat::Influx: {
+        if (!r.Values)
+            return {};
+        QString fields;
+        for (std::size_t i = 0; i < infos.size(); ++i) {
+            const TValue v = value(i);
+            if (std::holds_alternative<std::monostate>(v))
+                continue;
+            if (!fields.isEmpty())
+                fields += QLatin1Char(',');
+            fields += InfluxTag(infos[i].Key) + QLatin1Char('=');
+            if (const QString* s = std::get_if<QString>(&v)) {
+                QString text = Escaped(*s);
+                text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+                fields += QLatin1Char('"') + text + QLatin1Char('"');
+            } else {
+                fields += Plain(v);
+            }
+        }
+        if (r.ResponseMs)
+            fields += (fields.isEmpty() ? QString() : QStringLiteral(",")) + QStringLiteral("response_ms=") + ms;
+        if (fields.isEmpty())
+            return {};
+        QString line = InfluxTag(FLayout.Measurement);
+        if (!r.Tag.isEmpty())
+            line += QStringLiteral(",model=") + InfluxTag(QString::fromLatin1(r.Tag));
+        if (!r.Address.isEmpty())
+            line += QStringLiteral(",address=") + InfluxTag(QString::fromLatin1(r.Address));
+        if (!FLayout.Port.isEmpty())
+            line += QStringLiteral(",port=") + InfluxTag(FLayout.Port);
+        return {line + QLatin1Char(' ') + fields + QLatin1Char(' ') + QString::number(r.TimeNs)};
     }
     }
     return {};

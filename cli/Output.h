@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/Decode.h"
 #include "cli/Options.h"
+#include "devices/Values.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -9,36 +9,57 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace cli {
 
 // One answer as the program prints it.
 struct TRecord {
     QDateTime Time;
-    QString Model;      // empty for a raw request
-    QByteArray Address; // the address asked
+    qint64 TimeNs = 0;  // the same moment in nanoseconds since the epoch
+    QString Model;      // the list's name; empty for a raw request
+    QByteArray Tag;     // the model's tag ("SLT", "OV4"); empty for a raw request
+    QByteArray Address; // the address that answered
     QByteArray Request; // printed for a raw request only
     std::optional<double> ResponseMs;
     bool ChecksumOk = false;
-    std::optional<TFields> Values; // nothing when the answer could not be read
-    QByteArray Frame;              // as received, without its CR
+    // One per description of what was read; nothing when the answer could not be read.
+    std::optional<std::vector<devices::TValue>> Values;
+    QByteArray Frame; // as received, without its CR
 };
 
-// Turns records into lines of one format; a CSV header comes before the first
-// record and names its columns, and later records fill the same columns.
+// What every record of a run carries besides itself.
+struct TLayout {
+    std::vector<devices::TValueInfo> Infos; // what was read: the columns and fields
+    QString Measurement;                    // InfluxDB: what was read ("zorvex_status")
+    QString Port;                           // InfluxDB: the port's tag
+};
+
+// Turns records into lines of one format. The CSV header comes first and its
+// columns are the layout's, whatever the first answer holds.
 class TRecordWriter {
 public:
-    explicit TRecordWriter(TFormat format) : FFormat(format) {}
-    // The lines to print for record, each without its line end.
+    explicit TRecordWriter(TFormat format, TLayout layout = {});
+    // The lines to print for record, each without its line end; none where
+    // the format has nothing to say (InfluxDB and an unreadable answer).
     QStringList Lines(const TRecord& record);
+    const TLayout& Layout() const { return FLayout; }
 
 private:
     TFormat FFormat;
-    QStringList FColumns;
+    TLayout FLayout;
     bool FHeaderDone = false;
 };
 
-// A value as JSON text (strings quoted and escaped).
-QString JsonText(const QJsonValue& value);
+// A record as one JSON object: values as numbers, flags or strings keyed by
+// their keys, units apart, the frame in Latin-1 so that it is its bytes.
+QString RecordJson(const TRecord& record, const std::vector<devices::TValueInfo>& infos);
+
+// Control characters as escapes ("\t", "\x1B"), a backslash doubled: what a
+// line of text or a CSV cell may hold without a terminal acting on it.
+QString Escaped(const QString& text);
+// A frame's bytes for a line of text: printable ASCII as it is, every other
+// byte as "\xHH", a backslash doubled, so that the bytes can be had back.
+QString FrameText(const QByteArray& frame);
 
 } // namespace cli

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <chrono>
+
 namespace cli {
 
 namespace {
@@ -122,6 +124,7 @@ bool TCliSession::Start(const TOptions& options)
         Send(devices::MakeFrame(options.Raw));
         break;
     case TCommand::Help:
+    case TCommand::Version:
         Finish(ExitOk);
         break;
     }
@@ -177,8 +180,14 @@ void TCliSession::LogLine(const QByteArray& text)
 TRecord TCliSession::RecordOf(const QByteArray& frame)
 {
     TRecord r;
-    r.Time = QDateTime::currentDateTime();
-    r.Model = FOptions.Command == TCommand::Send ? QString() : ModelName(FOptions.Kind);
+    r.TimeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+    r.Time = QDateTime::fromMSecsSinceEpoch(r.TimeNs / 1'000'000);
+    if (FOptions.Command != TCommand::Send) {
+        r.Model = ModelName(FOptions.Kind);
+        r.Tag = devices::KindTag(FOptions.Kind);
+    }
     r.Address = DeviceNumber;
     // The engine measures an answer only when it answers the request outstanding.
     const TResponseTimes& times = FEngine.ResponseTimes();
@@ -186,14 +195,49 @@ TRecord TCliSession::RecordOf(const QByteArray& frame)
         r.ResponseMs = times.LastMs;
     FMeasured = times.Count;
     r.ChecksumOk = devices::FrameChecksumOK(frame);
+    // A sound answer says who answered; a corrupt one cannot be taken at its word.
+    if (r.ChecksumOk && AnswerAddress(frame).size() == 3)
+        r.Address = AnswerAddress(frame);
     r.Frame = frame;
     return r;
 }
 
 void TCliSession::Print(const TRecord& record)
 {
-    for (const QString& line : FWriter.Lines(record))
+    if (!FWriterReady) {
+        FWriterReady = true;
+        TLayout layout;
+        layout.Port = FOptions.Port;
+        if (FOptions.Command == TCommand::Poll || FOptions.Command == TCommand::Scan) {
+            layout.Infos = devices::ValueInfos(FOptions.Kind, devices::TItem::Status);
+            layout.Measurement = QStringLiteral("zorvex_status");
+        } else if (FOptions.Command == TCommand::Read) {
+            static const char* const names[] = {"status",     "settings", "discrete_types",
+                                                "statistics", "version",  "calibration"};
+            layout.Infos = devices::ValueInfos(FOptions.Kind, FPlan.Item);
+            layout.Measurement = QStringLiteral("zorvex_") + QLatin1String(names[int(FPlan.Item)]);
+        } else {
+            layout.Measurement = QStringLiteral("zorvex_raw");
+        }
+        FWriter = TRecordWriter(FOptions.Format, std::move(layout));
+    }
+    const QStringList lines = FWriter.Lines(record);
+    for (const QString& line : lines)
         FOut(line);
+    if (OnRecord)
+        OnRecord(record, FOptions.Format == TFormat::Json && lines.size() == 1
+                             ? lines.first()
+                             : RecordJson(record, FWriter.Layout().Infos));
+}
+
+QString TCliSession::BadAnswerText(const TRecord& r) const
+{
+    const QString frame = FrameText(r.Frame);
+    if (!r.ChecksumOk)
+        return Text(TMsg::BadChecksum).arg(frame);
+    if (r.Address != DeviceNumber && !(FOptions.Command == TCommand::Read && !FPlan.Checksummed))
+        return Text(TMsg::ForeignAnswer).arg(QString::fromLatin1(r.Address), QString::fromLatin1(DeviceNumber), frame);
+    return Text(TMsg::UnexpectedAnswer).arg(frame);
 }
 
 void TCliSession::DeliverFrame(const QByteArray& frame)
@@ -214,6 +258,7 @@ void TCliSession::DeliverFrame(const QByteArray& frame)
         OnRaw(frame);
         break;
     case TCommand::Help:
+    case TCommand::Version:
         break;
     }
 }
@@ -221,12 +266,15 @@ void TCliSession::DeliverFrame(const QByteArray& frame)
 void TCliSession::OnStatus(const QByteArray& frame)
 {
     TRecord r = RecordOf(frame);
-    r.Values = DecodeStatusFields(FOptions.Kind, frame);
+    if (r.Address == DeviceNumber && devices::CheckedLetter(frame) == devices::StatusLetter)
+        r.Values = devices::DecodeValues(FOptions.Kind, devices::TItem::Status, frame);
     Print(r);
     if (!r.Values) {
         FBadAnswer = true;
-        FErr(QStringLiteral("zorvex-cli: ") +
-             Text(r.ChecksumOk ? TMsg::UnexpectedAnswer : TMsg::BadChecksum).arg(devices::FromCp1251(frame)));
+        FErr(QStringLiteral("zorvex-cli: ") + BadAnswerText(r));
+    } else if (FSilent) {
+        FSilent = false;
+        FErr(QStringLiteral("zorvex-cli: ") + Text(TMsg::AnswersAgain).arg(QString::fromLatin1(DeviceNumber)));
     }
     ++FAnswers;
     if (FOptions.Count > 0 && FAnswers >= FOptions.Count) {
@@ -241,15 +289,78 @@ void TCliSession::OnStatus(const QByteArray& frame)
 
 void TCliSession::PollNext() { Send(StatusRequest(FOptions.Kind, FOptions.Address)); }
 
+void TCliSession::PollGoesOn()
+{
+    // Unattended polling outlasts a device that is off for a while, as the window does.
+    if (!FSilent) {
+        FSilent = true;
+        FErr(QStringLiteral("zorvex-cli: ") + Text(TMsg::LinkLostGoingOn).arg(LossMessage()));
+    }
+    PollNext();
+}
+
+bool TCliSession::TakeLateAnswer(TRecord& r)
+{
+    bool ok = false;
+    const int address = r.Address.toInt(&ok);
+    if (!r.ChecksumOk || !ok || r.Address.size() != 3 || address < FOptions.From || address >= FScanAddress)
+        return false;
+    // Its own answer, only later than its tries waited: found, once.
+    if (!FScanFound.contains(address)) {
+        r.Values = devices::DecodeValues(FOptions.Kind, devices::TItem::Status, r.Frame);
+        if (r.Values && devices::CheckedLetter(r.Frame) == devices::StatusLetter) {
+            FScanFound.append(address);
+            FScanFailed.removeAll(QString::fromLatin1(r.Address));
+            ++FFound;
+            Print(r);
+        }
+    }
+    return true;
+}
+
 void TCliSession::OnScan(const QByteArray& frame)
 {
-    TRecord r = RecordOf(frame);
-    r.Values = DecodeStatusFields(FOptions.Kind, frame);
-    Print(r);
     FEchoEver = true;
-    if (r.ChecksumOk)
+    TRecord r = RecordOf(frame);
+    if (r.ChecksumOk && r.Address == DeviceNumber && devices::CheckedLetter(frame) == devices::StatusLetter)
+        r.Values = devices::DecodeValues(FOptions.Kind, devices::TItem::Status, frame);
+    if (r.Values) {
+        FScanFound.append(FScanAddress);
         ++FFound;
+        Print(r);
+        ScanMoveOn(true);
+        return;
+    }
+    if (TakeLateAnswer(r)) {
+        // The address asked has not answered yet: it is asked again.
+        Send(StatusRequest(FOptions.Kind, DeviceNumber));
+        return;
+    }
+    FBadAnswer = true;
+    FErr(QStringLiteral("zorvex-cli: ") + BadAnswerText(r));
+    if (++FScanBadTries < FOptions.Tries)
+        Send(StatusRequest(FOptions.Kind, DeviceNumber));
+    else
+        ScanMoveOn(false);
+}
+
+void TCliSession::ScanMoveOn(bool found)
+{
+    if (!found && FScanBadTries > 0)
+        FScanFailed << QString::fromLatin1(DeviceNumber);
+    FScanBadTries = 0;
     ++FScanAddress;
+    if (!found) {
+        // A device may still be answering the address just left: the next one
+        // is asked once the line has been quiet.
+        // TODO(lead): call the engine's AwaitQuietLine() directly once it exists;
+        // until then this asks at once, as before.
+        const auto awaitQuiet = [](auto& engine) {
+            if constexpr (requires { engine.AwaitQuietLine(); })
+                engine.AwaitQuietLine();
+        };
+        awaitQuiet(*this);
+    }
     ScanNext();
 }
 
@@ -277,8 +388,10 @@ void TCliSession::ScanDone()
     const int total = FOptions.To - FOptions.From + 1;
     if (FProgressInPlace)
         FErr(QStringLiteral("\r\x1b[K\r"));
-    FErr(Text(TMsg::ScanSummary).arg(FFound).arg(total).arg(Seconds(FScanClock.elapsed())));
-    if (FFound > 0)
+    FErr(ScanSummaryText(FFound, total, Seconds(FScanClock.elapsed())));
+    if (!FScanFailed.isEmpty())
+        Finish(ExitBadAnswer, Text(TMsg::ScanBadAnswers).arg(FScanFailed.join(QStringLiteral(", "))));
+    else if (FFound > 0)
         Finish(ExitOk);
     else if (FEchoEver)
         Finish(
@@ -294,14 +407,15 @@ void TCliSession::OnRead(const QByteArray& frame)
 {
     TRecord r = RecordOf(frame);
     const bool checked = !FPlan.Checksummed || r.ChecksumOk;
-    if (checked && devices::ResponseLetter(frame) == FPlan.Letter)
-        r.Values = DecodeReadFields(FOptions.Kind, FOptions.What, frame);
+    // The identification answer carries the device's number, not the one asked.
+    const bool ours = !FPlan.Checksummed || r.Address == DeviceNumber;
+    if (checked && ours && devices::ResponseLetter(frame) == FPlan.Letter)
+        r.Values = devices::DecodeValues(FOptions.Kind, FPlan.Item, frame);
     Print(r);
     if (r.Values)
         Finish(ExitOk);
     else
-        Finish(ExitBadAnswer,
-               Text(checked ? TMsg::UnexpectedAnswer : TMsg::BadChecksum).arg(devices::FromCp1251(frame)));
+        Finish(ExitBadAnswer, BadAnswerText(r));
 }
 
 void TCliSession::OnRaw(const QByteArray& frame)
@@ -313,7 +427,7 @@ void TCliSession::OnRaw(const QByteArray& frame)
     if (r.ChecksumOk)
         Finish(ExitOk);
     else
-        Finish(ExitBadAnswer, Text(TMsg::BadChecksum).arg(devices::FromCp1251(frame)));
+        Finish(ExitBadAnswer, BadAnswerText(r));
 }
 
 QString TCliSession::LossMessage() const
@@ -329,8 +443,11 @@ void TCliSession::DeclareLinkLost()
     if (FOptions.Command == TCommand::Scan) {
         if (FEngine.LastLossCause() == TLinkLossCause::NoAnswer)
             FEchoEver = true;
-        ++FScanAddress;
-        ScanNext();
+        ScanMoveOn(false);
+        return;
+    }
+    if (FOptions.Command == TCommand::Poll && FOptions.Count == 0) {
+        PollGoesOn();
         return;
     }
     Finish(FEngine.LastLossCause() == TLinkLossCause::NoEcho ? ExitNoEcho : ExitNoAnswer, LossMessage());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/Decode.h"
 #include "cli/Options.h"
 #include "cli/Output.h"
 #include "engine/ExchangeEngine.h"
@@ -36,6 +37,9 @@ public:
     // Ends the run from outside (a signal), as the given status.
     void Stop(int status);
 
+    // Each answer as it is printed, with its JSON, for a feed beside the output.
+    std::function<void(const TRecord& record, const QString& json)> OnRecord;
+
     bool Finished() const { return FFinished; }
     const TExchangeEngine& Engine() const { return FEngine; }
     int ExitStatus() const { return FStatus; }
@@ -67,6 +71,13 @@ private:
     void ScanNext();
     void ScanDone();
     QString LossMessage() const;
+    // What failed in an answer that could not be read, for stderr.
+    QString BadAnswerText(const TRecord& record) const;
+    // Moves to the next address; found: whether the one asked answered soundly.
+    void ScanMoveOn(bool found);
+    // A late answer of an address asked before; true when the frame is one.
+    bool TakeLateAnswer(TRecord& record);
+    void PollGoesOn();
 
     TSink FOut;
     TSink FErr;
@@ -81,6 +92,7 @@ private:
     QEventLoop FLoop;
     TOptions FOptions;
     TRecordWriter FWriter{TFormat::Json};
+    bool FWriterReady = false;
     TReadPlan FPlan;
     bool FFinished = false;
     int FStatus = ExitOk;
@@ -92,6 +104,11 @@ private:
     int FFound = 0;
     bool FEchoEver = false;
     QElapsedTimer FScanClock;
+    int FScanBadTries = 0;      // answers at the address asked that failed their check
+    QList<int> FScanFound;      // the addresses that answered soundly
+    QStringList FScanFailed;    // addresses that gave nothing but failed answers
+    // Polling without end: the device has been silent and stderr said so.
+    bool FSilent = false;
 };
 
 } // namespace cli

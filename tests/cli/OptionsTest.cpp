@@ -23,7 +23,7 @@ TEST(OptionsTest, ArgumentsAreCheckedAndRead)
         {"poll --port p --model SLT", "не задан параметр --address"},
         {"poll --model SLT --address 1", "не задан параметр --port"},
         {"poll --port p --model SLT --address", "у параметра --address нет значения"},
-        {"poll --port p --model XYZ --address 1", "неверное значение --model «XYZ»: ожидается OV3, SLT, 1 или TRV"},
+        {"poll --port p --model XYZ --address 1", "неверное значение --model «XYZ»: ожидается OV3, SLT, OV4 (или 1) или TRV"},
         {"poll --port p --model SLT --address 1000",
          "неверное значение --address «1000»: ожидается номер из трёх цифр, от 000 до 999"},
         {"poll --port p --model SLT --address 0012",
@@ -34,7 +34,7 @@ TEST(OptionsTest, ArgumentsAreCheckedAndRead)
          "неверное значение --count «0»: ожидается целое число от 1 до 1000000000"},
         {"poll --port p --model SLT --address 1 --tries 2", "команда poll не знает параметра --tries"},
         {"poll --port p --model SLT --address 1 --format xml",
-         "неверное значение --format «xml»: ожидается json, text или csv"},
+         "неверное значение --format «xml»: ожидается json, text, csv или influx"},
         {"scan --port p --model SLT --from 5 --to 4", "неверное значение --to «4»: конец диапазона меньше его начала"},
         {"scan --port p --model SLT --tries 6", "неверное значение --tries «6»: ожидается целое число от 1 до 5"},
         {"scan --port p --model SLT --timeout 5",
@@ -50,6 +50,26 @@ TEST(OptionsTest, ArgumentsAreCheckedAndRead)
         {"send --port p --raw #Сельта",
          "неверное значение --raw «#Сельта»: тело запроса начинается с «#» и состоит из символов ASCII без CR и LF"},
         {"send --port p --raw #SLT001T --address 1", "команда send не знает параметра --address"},
+        // The longest frame is 89 characters: a body of 87 and its checksum.
+        {"send --port p --raw #" + QString(86, 'A'), ""},
+        {"send --port p --raw #" + QString(87, 'A'),
+         "неверное значение --raw «#" + QString(87, 'A') +
+             "»: запрос длиннее самого длинного кадра протокола (89 символов с контрольной суммой)"},
+        {"read calibration --port p --model SLT --address 1", "у модели «Сельта» нет чтения «calibration»"},
+        {"read settings --port p --model TRV --address 1", "не задан параметр --channel"},
+        {"read settings --port p --model SLT --address 1 --channel 2", "команда read не знает параметра --channel"},
+        {"poll --port p --model OV4 --address 1 --mqtt mqtt://broker/plant", ""},
+        {"poll --port p --model SLT --address 1 --mqtt mqtt://user:secret@broker/plant",
+         "неверное значение --mqtt «mqtt://user:secret@broker/plant»: имя и пароль брокера не пишутся в командной "
+         "строке: задайте их в --mqtt-credentials ФАЙЛ или в ZORVEX_MQTT_USERNAME и ZORVEX_MQTT_PASSWORD"},
+        {"poll --port p --model SLT --address 1 --mqtt mqtt://broker",
+         "неверное значение --mqtt «mqtt://broker»: ожидается mqtt://УЗЕЛ[:ПОРТ]/ПРЕФИКС"},
+        {"poll --port p --model SLT --address 1 --mqtt mqtt://broker/plant/#",
+         "неверное значение --mqtt «mqtt://broker/plant/#»: ожидается mqtt://УЗЕЛ[:ПОРТ]/ПРЕФИКС"},
+        {"poll --port p --model SLT --address 1 --mqtt http://broker/plant",
+         "неверное значение --mqtt «http://broker/plant»: ожидается mqtt://УЗЕЛ[:ПОРТ]/ПРЕФИКС"},
+        {"poll --port p --model SLT --address 1 --mqtt-credentials /etc/x", "не задан параметр --mqtt"},
+        {"scan --port p --model SLT --mqtt mqtt://broker/plant", "команда scan не знает параметра --mqtt"},
     };
     for (const Row& row : refused) {
         const cli::TParsed parsed = cli::ParseArguments(row.Args.split(' ', Qt::SkipEmptyParts));
@@ -77,14 +97,21 @@ TEST(OptionsTest, ArgumentsAreCheckedAndRead)
     EXPECT_EQ(scan.Options.Baud, 9600);
 
     const auto read = cli::ParseArguments(
-        QStringList{"read", "--port", "p", "--model", "1", "--address", "12", "calibration", "--channel", "8"});
+        QStringList{"read", "--port", "p", "--model", "TRV", "--address", "12", "calibration", "--channel", "8"});
     ASSERT_TRUE(read.Error.isEmpty());
-    EXPECT_EQ(read.Options.Kind, TDeviceKind::Olvin4);
+    EXPECT_EQ(read.Options.Kind, TDeviceKind::Torvis);
     EXPECT_EQ(read.Options.What, cli::TReadWhat::Calibration);
     EXPECT_EQ(read.Options.Channel, 8);
 
     EXPECT_EQ(cli::ParseArguments(QStringList{"poll", "--help"}).Options.Command, TCommand::Help);
     EXPECT_EQ(cli::ParseArguments(QStringList{"--help"}).Options.Command, TCommand::Help);
+    EXPECT_EQ(cli::ParseArguments(QStringList{"--version"}).Options.Command, TCommand::Version);
+    // The simulator's tag of "Ольвин 4э" and its request code name the same model.
+    for (const char* model : {"OV4", "ov4", "1", "Ольвин 4э", "olvin4"})
+        EXPECT_EQ(cli::ParseArguments(QStringList{"poll", "--port", "p", "--model", model, "--address", "1"})
+                      .Options.Kind,
+                  TDeviceKind::Olvin4)
+            << model;
 }
 
 } // namespace

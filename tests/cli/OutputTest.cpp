@@ -1,24 +1,42 @@
 #include "cli/Output.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+using devices::TValueKind;
+
+cli::TLayout Layout()
+{
+    return {{{"ch1_current", "Ток 1", "mA", "мА", TValueKind::Number, 5},
+             {"ch1_depressurised", "Разгерметизация 1", "", "", TValueKind::Flag, 0},
+             {"state", "Состояние", "", "", TValueKind::State, 0},
+             {"ch2_count", "Код 2", "", "", TValueKind::Number, 0}},
+            "zorvex_status",
+            "vsim 0"};
+}
 
 cli::TRecord Sample()
 {
     cli::TRecord r;
     r.Time = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
+    r.TimeNs = 1772600767089123456;
     r.Model = "Сельта";
+    r.Tag = "SLT";
     r.Address = "002";
     r.ResponseMs = 12.345;
     r.ChecksumOk = true;
-    r.Values = cli::TFields{{"ch1_current", "2,5  мА"}, {"ch1_count", 400}, {"ch1_depressurised", false}};
-    r.Frame = "~002T\"x\"C1";
+    // A text with a tab, ESC and a quote, as a device may send; a value the answer lacks.
+    r.Values = std::vector<devices::TValue>{2.4875, false, QStringLiteral("a\tb\x1b[2J\"c"), devices::TValue()};
+    r.Frame = QByteArray("~002T\"x\\\x98\x1b" "C1");
     return r;
 }
 
-// Each format keeps the values in the device's order, quotes what would break
-// it, and leaves nothing of a record out.
+// Each format keeps every value in the description's order, typed, with
+// control characters escaped and the frame's bytes recoverable.
 TEST(OutputTest, RecordsPrintInEachFormat)
 {
     struct Row {
@@ -29,21 +47,28 @@ TEST(OutputTest, RecordsPrintInEachFormat)
     const Row rows[] = {
         {cli::TFormat::Json,
          {"{\"time\":\"2026-03-04T05:06:07.089\",\"model\":\"Сельта\",\"address\":\"002\",\"response_ms\":12.35,"
-          "\"checksum_ok\":true,\"values\":{\"ch1_current\":\"2,5  мА\",\"ch1_count\":400,\"ch1_depressurised\":false},"
-          "\"frame\":\"~002T\\\"x\\\"C1\"}"},
+          "\"checksum_ok\":true,\"values\":{\"ch1_current\":2.4875,\"ch1_depressurised\":false,"
+          "\"state\":\"a\\u0009b\\u001B[2J\\\"c\",\"ch2_count\":null},\"units\":{\"ch1_current\":\"mA\"},"
+          "\"frame\":\"~002T\\\"x\\\\\\u0098\\u001BC1\"}"},
          {"{\"time\":\"2026-03-04T05:06:07.089\",\"model\":\"Сельта\",\"address\":\"002\",\"response_ms\":null,"
-          "\"checksum_ok\":false,\"values\":null,\"frame\":\"~002T\\\"x\\\"C1\"}"}},
+          "\"checksum_ok\":false,\"values\":null,\"frame\":\"~002T\\\"x\\\\\\u0098\\u001BC1\"}"}},
         {cli::TFormat::Text,
-         {"2026-03-04 05:06:07.089  Сельта  002  12.35 ms  ch1_current=2,5  мА  ch1_count=400  "
-          "ch1_depressurised=false  ~002T\"x\"C1"},
-         {"2026-03-04 05:06:07.089  Сельта  002  - ms  checksum!  ~002T\"x\"C1"}},
+         {"2026-03-04 05:06:07.089\tСельта\t002\t12.35 ms\tch1_current=2.4875 mA\tch1_depressurised=false\t"
+          "state=a\\tb\\x1B[2J\"c\tch2_count=\t~002T\"x\\\\\\x98\\x1BC1"},
+         {"2026-03-04 05:06:07.089\tСельта\t002\t- ms\tchecksum!\t~002T\"x\\\\\\x98\\x1BC1"}},
         {cli::TFormat::Csv,
-         {"time,model,address,response_ms,checksum_ok,ch1_current,ch1_count,ch1_depressurised,frame",
-          "2026-03-04T05:06:07.089,Сельта,002,12.35,true,\"2,5  мА\",400,false,\"~002T\"\"x\"\"C1\""},
-         {"2026-03-04T05:06:07.089,Сельта,002,,false,,,,\"~002T\"\"x\"\"C1\""}},
+         {"time,model,address,response_ms,checksum_ok,ch1_current,ch1_depressurised,state,ch2_count,frame",
+          "2026-03-04T05:06:07.089,Сельта,002,12.35,true,2.4875,false,\"a\\tb\\x1B[2J\"\"c\",,"
+          "\"~002T\"\"x\\\\\\x98\\x1BC1\""},
+         {"2026-03-04T05:06:07.089,Сельта,002,,false,,,,,\"~002T\"\"x\\\\\\x98\\x1BC1\""}},
+        {cli::TFormat::Influx,
+         {"zorvex_status,model=SLT,address=002,port=vsim\\ 0 ch1_current=2.4875,ch1_depressurised=false,"
+          "state=\"a\\\\tb\\\\x1B[2J\\\"c\",response_ms=12.35 1772600767089123456"},
+         {}},
     };
     for (const Row& row : rows) {
-        cli::TRecordWriter writer(row.Format);
+        SCOPED_TRACE(int(row.Format));
+        cli::TRecordWriter writer(row.Format, Layout());
         EXPECT_EQ(writer.Lines(Sample()), row.First);
         cli::TRecord unreadable = Sample();
         unreadable.Values.reset();
@@ -51,6 +76,37 @@ TEST(OutputTest, RecordsPrintInEachFormat)
         unreadable.ChecksumOk = false;
         EXPECT_EQ(writer.Lines(unreadable), row.Unreadable);
     }
+}
+
+// The JSON frame is Latin-1: every byte is one character of the same code, so
+// a reader gets the bytes back; the text form's escapes read back the same.
+TEST(OutputTest, FramesComeBackByteForByte)
+{
+    QByteArray all;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r')
+            all += char(b);
+    cli::TRecord r = Sample();
+    r.Frame = all;
+    const QJsonObject json = QJsonDocument::fromJson(cli::RecordJson(r, Layout().Infos).toUtf8()).object();
+    EXPECT_EQ(json["frame"].toString().toLatin1(), all);
+
+    const QString text = cli::FrameText(all);
+    QByteArray back;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            back += text[i].toLatin1();
+        } else if (text[i + 1] == '\\') {
+            back += '\\';
+            ++i;
+        } else {
+            back += char(text.mid(i + 2, 2).toInt(nullptr, 16));
+            i += 3;
+        }
+    }
+    EXPECT_EQ(back, all);
+    for (const QChar c : text)
+        EXPECT_TRUE(c.unicode() >= 0x20 && c.unicode() < 0x7F) << int(c.unicode());
 }
 
 } // namespace

@@ -54,6 +54,7 @@ TEST_F(SessionTest, RunsEndWithTheStatusOfWhatTheLineDid)
         err.clear();
         cli::TOptions o = Options(row.Command);
         o.Raw = "#1001T";
+        o.Count = 1; // without a count polling outlasts a silent device
         cli::TCliSession run([](const QString&) {}, [this](const QString& s) { err << s; }, &line);
         ASSERT_TRUE(run.Start(o));
         for (int i = 0; i < 5; ++i) {
@@ -153,6 +154,94 @@ TEST_F(SessionTest, ReadChecksTheAnswerItGets)
         ASSERT_TRUE(run.Finished());
         EXPECT_EQ(run.ExitStatus(), row.Status) << row.Answer.constData();
         EXPECT_EQ(printed.size(), row.Answer.isEmpty() ? 0 : 1);
+    }
+}
+
+// What answered is checked: another address's answer is no answer of the one
+// asked, a corrupt one is a failed check, a late answer is credited to its own
+// address only, and CSV columns do not wait for a readable answer.
+TEST_F(SessionTest, AnswersAreTakenForWhatTheyAre)
+{
+    const QByteArray slt001 = WithSum("~001T01604001100479NN");
+    const QByteArray slt002 = WithSum("~002T01604001100479NN");
+    const QByteArray slt777 = WithSum("~777T01604001100479NN");
+    const QByteArray corrupt = "~001T01604001100479NN00";
+    const QByteArray silence; // the echo, then the response timer runs out
+    struct Row {
+        const char* Name;
+        TCommand Command;
+        cli::TFormat Format;
+        int From, To, Tries;
+        QByteArrayList Steps;
+        bool Finished;
+        int Status;
+        QStringList OutStarts; // the start of each line printed
+        QStringList Err;       // the start of each message
+        int Written;
+    };
+    const Row rows[] = {
+        {"poll: another address answers",
+         TCommand::Poll, cli::TFormat::Json, 0, 0, 1, {slt777}, true, cli::ExitBadAnswer,
+         {"{\"time\""},
+         {"zorvex-cli: на запрос к устройству 001 ответило устройство 777: ~777T01604001100479NN"}, 1},
+        {"poll: a corrupt answer, CSV columns from the start",
+         TCommand::Poll, cli::TFormat::Csv, 0, 0, 1, {corrupt}, true, cli::ExitBadAnswer,
+         {"time,model,address,response_ms,checksum_ok,ch1_sensor,ch1_limit,ch1_count,ch1_current,ch1_pressure,"
+          "ch1_level,ch1_depressurised,ch2_sensor,",
+          "2026"},
+         {"zorvex-cli: ответ с неверной контрольной суммой: ~001T01604001100479NN00"}, 1},
+        {"poll without end: a silent device is waited for",
+         TCommand::Poll, cli::TFormat::Json, 0, 0, 0, {silence, silence, silence, silence, silence, slt001}, false,
+         cli::ExitOk, {"{\"time\""},
+         {"zorvex-cli: нет ответа от устройства 001 (проверьте адрес, питание, шину); опрос продолжается",
+          "zorvex-cli: устройство 001 снова отвечает"}, 7},
+        {"scan: one address answers for all",
+         TCommand::Scan, cli::TFormat::Json, 1, 2, 1, {slt777, slt777}, true, cli::ExitBadAnswer, {},
+         {"zorvex-cli: на запрос к устройству 001 ответило устройство 777: ",
+          "zorvex-cli: на запрос к устройству 002 ответило устройство 777: ", "Найдено устройств: 0 из 2 адресов за ",
+          "zorvex-cli: ответы не прошли проверку по адресам: 001, 002"}, 2},
+        {"scan: a corrupt answer",
+         TCommand::Scan, cli::TFormat::Json, 1, 1, 1, {corrupt}, true, cli::ExitBadAnswer, {},
+         {"zorvex-cli: ответ с неверной контрольной суммой: ", "Найдено устройств: 0 из 1 адреса за ",
+          "zorvex-cli: ответы не прошли проверку по адресам: 001"}, 1},
+        {"scan: a corrupt answer, then a sound one on the second try",
+         TCommand::Scan, cli::TFormat::Json, 1, 1, 2, {corrupt, slt001}, true, cli::ExitOk,
+         {"{\"time\":"}, {"zorvex-cli: ответ с неверной контрольной суммой: ", "Найдено устройств: 1 из 1 адреса за "}, 2},
+        {"scan: 001 answers late, while 002 is asked",
+         TCommand::Scan, cli::TFormat::Json, 1, 2, 1, {silence, slt001, slt002}, true, cli::ExitOk,
+         {"{\"time\":", "{\"time\":"}, {"Найдено устройств: 2 из 2 адресов за "}, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        FakePort line;
+        QStringList printed, said;
+        cli::TCliSession run([&](const QString& s) { printed << s; }, [&](const QString& s) { said << s; }, &line);
+        cli::TOptions o = Options(row.Command, TDeviceKind::Selta);
+        o.Format = row.Format;
+        o.Count = row.Tries;
+        o.From = row.From;
+        o.To = row.To;
+        o.Tries = row.Tries;
+        ASSERT_TRUE(run.Start(o));
+        for (const QByteArray& step : row.Steps) {
+            ASSERT_FALSE(run.Finished());
+            line.Receive(line.Written.last());
+            if (step.isEmpty())
+                run.ResponseTimeout();
+            else
+                line.Receive(step + '\r');
+        }
+        EXPECT_EQ(run.Finished(), row.Finished);
+        if (row.Finished) {
+            EXPECT_EQ(run.ExitStatus(), row.Status);
+        }
+        ASSERT_EQ(printed.size(), row.OutStarts.size()) << printed.join('\n').toStdString();
+        for (qsizetype i = 0; i < printed.size(); ++i)
+            EXPECT_TRUE(printed[i].startsWith(row.OutStarts[i])) << printed[i].toStdString();
+        ASSERT_EQ(said.size(), row.Err.size()) << said.join('\n').toStdString();
+        for (qsizetype i = 0; i < said.size(); ++i)
+            EXPECT_TRUE(said[i].startsWith(row.Err[i])) << said[i].toStdString();
+        EXPECT_EQ(line.Written.size(), row.Written);
     }
 }
 
