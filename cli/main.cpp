@@ -1,6 +1,7 @@
 // zorvex-cli: the exchange with the four models without a window.
 
 #include "cli/Messages.h"
+#include "cli/Mqtt.h"
 #include "cli/Options.h"
 #include "cli/Session.h"
 
@@ -8,6 +9,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -41,17 +43,43 @@ int main(int argc, char** argv)
         Line(stdout, cli::HelpText());
         return cli::ExitOk;
     }
+    if (parsed.Options.Command == cli::TCommand::Version) {
+        Line(stdout, cli::VersionText());
+        return cli::ExitOk;
+    }
+    const cli::TOptions& o = parsed.Options;
+    const auto err = [](const QString& text) { Line(stderr, text); };
 
-    cli::TCliSession session([](const QString& text) { Line(stdout, text); },
-                             [](const QString& text) { Line(stderr, text); });
+    std::unique_ptr<cli::TMqttFeed> feed;
+    QByteArray topic;
+    if (!o.Mqtt.isEmpty()) {
+        const cli::TMqttCredentials credentials = cli::ReadMqttCredentials(o.MqttCredentials);
+        if (!credentials.Error.isEmpty()) {
+            err(QStringLiteral("zorvex-cli: ") + credentials.Error);
+            err(cli::Text(cli::TMsg::Usage));
+            return cli::ExitUsage;
+        }
+        const cli::TMqttAddress address = *cli::ParseMqttAddress(o.Mqtt);
+        topic = (address.Prefix + QLatin1Char('/')).toUtf8() + devices::KindTag(o.Kind) + '/' + o.Address;
+        feed = std::make_unique<cli::TMqttFeed>(address, topic + "/status", err);
+        if (QString error; !feed->Start(credentials, error)) {
+            err(QStringLiteral("zorvex-cli: MQTT: ") + error);
+            return cli::ExitPort;
+        }
+    }
+
+    cli::TCliSession session([](const QString& text) { Line(stdout, text); }, err);
     session.FProgressInPlace = ::isatty(STDERR_FILENO);
+    if (feed)
+        session.OnRecord = [&](const cli::TRecord&, const QString& json) { feed->Publish(topic, json.toUtf8()); };
 
-    // Ctrl+C and a kill end the run between two events, so the port is closed
-    // and everything printed so far is whole.
+    // Ctrl+C, a kill and a hang-up end the run between two events, so the port
+    // is closed and everything printed so far is whole.
     sigset_t stopping;
     sigemptyset(&stopping);
     sigaddset(&stopping, SIGINT);
     sigaddset(&stopping, SIGTERM);
+    sigaddset(&stopping, SIGHUP);
     sigprocmask(SIG_BLOCK, &stopping, nullptr);
     const int fd = ::signalfd(-1, &stopping, SFD_CLOEXEC | SFD_NONBLOCK);
     QSocketNotifier notifier(fd, QSocketNotifier::Read);
@@ -60,5 +88,8 @@ int main(int argc, char** argv)
         const ssize_t n = ::read(fd, &info, sizeof info);
         session.Stop(128 + (n == sizeof info ? static_cast<int>(info.ssi_signo) : SIGTERM));
     });
-    return session.Run(parsed.Options);
+    const int status = session.Run(o);
+    if (feed)
+        feed->Finish();
+    return status;
 }
