@@ -47,6 +47,15 @@ int main(int argc, char** argv)
         Line(stdout, cli::VersionText());
         return cli::ExitOk;
     }
+    // Ctrl+C, a kill and a hang-up end the run between two events, so the port
+    // is closed and everything printed so far is whole.
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGINT);
+    sigaddset(&stopping, SIGTERM);
+    sigaddset(&stopping, SIGHUP);
+    // Blocked before any thread starts (the MQTT feed's), so that none takes them.
+    sigprocmask(SIG_BLOCK, &stopping, nullptr);
     const cli::TOptions& o = parsed.Options;
     const auto err = [](const QString& text) { Line(stderr, text); };
 
@@ -73,14 +82,6 @@ int main(int argc, char** argv)
     if (feed)
         session.OnRecord = [&](const cli::TRecord&, const QString& json) { feed->Publish(topic, json.toUtf8()); };
 
-    // Ctrl+C, a kill and a hang-up end the run between two events, so the port
-    // is closed and everything printed so far is whole.
-    sigset_t stopping;
-    sigemptyset(&stopping);
-    sigaddset(&stopping, SIGINT);
-    sigaddset(&stopping, SIGTERM);
-    sigaddset(&stopping, SIGHUP);
-    sigprocmask(SIG_BLOCK, &stopping, nullptr);
     const int fd = ::signalfd(-1, &stopping, SFD_CLOEXEC | SFD_NONBLOCK);
     QSocketNotifier notifier(fd, QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&] {

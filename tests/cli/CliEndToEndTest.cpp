@@ -1,4 +1,6 @@
 // zorvex-cli as a technician runs it, against zorvex-sim.
+#include "support/Frames.h"
+#include "support/LockHolder.h"
 #include "support/SimFixture.h"
 
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <pty.h>
+#include <thread>
 
 #ifndef ZORVEX_CLI_BINARY
 #error "ZORVEX_CLI_BINARY must name the zorvex-cli executable"
@@ -64,11 +67,11 @@ TEST_F(CliTest, EachCommandServesEachModel)
         {"poll --model OV3 --address 001 --count 3", 3, "current_a", "\"model\":\"Ольвин 3М\""},
         {"poll --model SLT --address 2 --count 2", 2, "ch2_count", "\"address\":\"002\""},
         {"poll --model 1 --address 003 --count 2", 2, "ch6_value", "\"checksum_ok\":true"},
-        {"poll --model SLT --address 002 --count 2 --format text", 2, "", "  Сельта  002  "},
+        {"poll --model SLT --address 002 --count 2 --format text", 2, "", "\tСельта\t002\t"},
         {"poll --model 1 --address 003 --count 2 --format csv --interval 20", 3, "",
          "time,model,address,response_ms,checksum_ok,ch1_value,ch1_state,"},
-        {"read settings --model OV3 --address 001", 1, "Значение максимального тока, A.", "~001u"},
-        {"read statistics --model OV3 --address 001", 1, "lines", "~001t"},
+        {"read settings --model OV3 --address 001", 1, "current_max", "~001u"},
+        {"read statistics --model OV3 --address 001", 1, "water_meter_total", "~001t"},
         {"read version --model OV3 --address 001", 1, "version", "~001A"},
         {"read settings --model SLT --address 002", 1, "alarm_mode", "~002u"},
         {"read statistics --model SLT --address 002", 1, "ch1_was_depressurised", "~002S"},
@@ -146,15 +149,18 @@ TEST_F(CliTest, FailuresHaveTheirOwnStatusAndText)
         {{"read", "calibration", "--port", Link(), "--model", "SLT", "--address", "001"},
          "ru_RU.UTF-8",
          2,
-         "zorvex-cli: у модели «Сельта» нет чтения «calibration»\n"},
+         "zorvex-cli: у модели «Сельта» нет чтения «calibration»\n"
+         "Использование: zorvex-cli КОМАНДА --port ПОРТ [параметры]; zorvex-cli --help\n"},
         {{"read", "calibration", "--port", Link(), "--model", "TRV", "--address", "001", "--channel", "9"},
          "ru_RU.UTF-8",
          2,
-         "zorvex-cli: неверное значение --channel «9»: ожидается канал от 1 до 8\n"},
+         "zorvex-cli: неверное значение --channel «9»: ожидается канал от 1 до 8\n"
+         "Использование: zorvex-cli КОМАНДА --port ПОРТ [параметры]; zorvex-cli --help\n"},
         {{"read", "settings", "--port", Link(), "--model", "TRV", "--address", "001"},
          "ru_RU.UTF-8",
          2,
-         "zorvex-cli: не задан параметр --channel\n"},
+         "zorvex-cli: не задан параметр --channel\n"
+         "Использование: zorvex-cli КОМАНДА --port ПОРТ [параметры]; zorvex-cli --help\n"},
     };
     for (const Row& row : rows) {
         const TRun run = RunCli(row.Args, row.Lang);
@@ -182,6 +188,131 @@ TEST_F(CliTest, PollWaitsForAnUnpluggedAdapterAndGoesOn)
                                   QRegularExpression::escape(Link()) +
                                   " снова открыт, опрос продолжен: связи не было [0-9]+\\.[0-9] с\n");
     EXPECT_TRUE(told.match(run.Err).hasMatch()) << run.Err.toStdString();
+}
+
+// A line on which one device answers every request in the name of address
+// 777, as a misconfigured unit does: the adapter's echo, then its answer.
+class ImpostorLine {
+public:
+    ImpostorLine()
+    {
+        if (::openpty(&FMaster, &FSlave, nullptr, nullptr, nullptr) != 0)
+            return;
+        Path = QString::fromLocal8Bit(::ttyname(FSlave));
+        FThread = std::thread([this] {
+            QByteArray pending;
+            char buffer[256];
+            for (ssize_t n; (n = ::read(FMaster, buffer, sizeof buffer)) > 0;) {
+                pending.append(buffer, n);
+                for (qsizetype end; (end = pending.indexOf('\r')) >= 0; pending.remove(0, end + 1)) {
+                    const QByteArray reply = pending.left(end + 1) + WithSum("~777T01604001100479NN") + '\r';
+                    if (::write(FMaster, reply.constData(), size_t(reply.size())) < 0)
+                        return;
+                }
+            }
+        });
+    }
+    ~ImpostorLine()
+    {
+        ::close(FSlave);
+        ::close(FMaster);
+        if (FThread.joinable())
+            FThread.join();
+    }
+    QString Path;
+
+private:
+    int FMaster = -1;
+    int FSlave = -1;
+    std::thread FThread;
+};
+
+// The cases a new user met, each with the status, the lines printed and the
+// messages it must give now.
+TEST_F(CliTest, WhatIsPrintedIsTrue)
+{
+    StartSim({"--baud", "9600", "--turnaround", "40", "--devices", "SLT:001"});
+    ImpostorLine impostor;
+    ASSERT_FALSE(impostor.Path.isEmpty());
+    struct Row {
+        QStringList Args;
+        QString Lang;
+        int Status;
+        QStringList OutAddresses; // "address" of each JSON line, or the literal line for other formats
+        QString Err;              // a regular expression the whole of stderr matches
+    };
+    const QString link = Link();
+    const Row rows[] = {
+        // 001 answers after the 45 ms timeout, while 002 is asked: it is still 001's answer.
+        {{"scan", "--port", link, "--model", "SLT", "--from", "0", "--to", "4", "--timeout", "45"}, "C", 0,
+         {"001"}, "^Found 1 device among 5 addresses in [0-9.]+ s\n$"},
+        {{"poll", "--port", impostor.Path, "--model", "SLT", "--address", "001", "--count", "1"}, "C", 6, {"777"},
+         "^zorvex-cli: device 777 answered the request to device 001: ~777T01604001100479NND4\n$"},
+        {{"scan", "--port", impostor.Path, "--model", "SLT", "--from", "1", "--to", "2"}, "ru_RU.UTF-8", 6, {},
+         "^zorvex-cli: на запрос к устройству 001 ответило устройство 777: ~777T01604001100479NND4\n"
+         "zorvex-cli: на запрос к устройству 002 ответило устройство 777: ~777T01604001100479NND4\n"
+         "Найдено устройств: 0 из 2 адресов за [0-9.]+ с\n"
+         "zorvex-cli: ответы не прошли проверку по адресам: 001, 002\n$"},
+        {{"poll", "--port", "/dev/null", "--model", "SLT", "--address", "001", "--count", "1"}, "C", 3, {},
+         "^zorvex-cli: port /dev/null: the line settings could not be set \\(SetCommState failed\\): is it a serial "
+         "port\\?\n$"},
+        {{"poll", "--port", "/tmp", "--model", "SLT", "--address", "001", "--count", "1"}, "C", 3, {},
+         "^zorvex-cli: port /tmp: the port could not be set up \\(SetupComm failed\\): is it a serial port\\?\n$"},
+        {{"--version"}, "C", 0, {"zorvex-cli 1.4.1"}, "^$"},
+        {{"poll", "--port", link, "--model", "OV4", "--address", "001", "--count", "1"}, "C", 5, {},
+         "^zorvex-cli: no answer from device 001 \\(check the address, the power, the bus\\)\n$"},
+        {{"read", "calibration", "--port", link, "--model", "SLT", "--address", "001"}, "C", 2, {},
+         "^zorvex-cli: model \"Сельта\" has no \"calibration\" to read\nUsage: zorvex-cli COMMAND --port PORT "
+         "\\[options\\]; zorvex-cli --help\n$"},
+        {{"send", "--port", link, "--raw", "#" + QString(100000, 'A')}, "C", 2, {},
+         "^zorvex-cli: bad value of --raw \"#A+\": the request is longer than the longest frame of the protocol \\(89 "
+         "characters with the checksum\\)\nUsage: zorvex-cli COMMAND --port PORT \\[options\\]; zorvex-cli --help\n$"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Args.join(' ').left(200).toStdString());
+        const TRun run = RunCli(row.Args, row.Lang);
+        EXPECT_EQ(run.Status, row.Status);
+        QStringList printed;
+        for (const QString& line : run.Out)
+            printed << (line.startsWith('{') ? Json(line)["address"].toString() : line);
+        EXPECT_EQ(printed, row.OutAddresses);
+        EXPECT_TRUE(QRegularExpression(row.Err).match(run.Err).hasMatch()) << run.Err.toStdString();
+    }
+
+    // A port another program holds, and answers that fail their check, in a
+    // scan and in CSV whose columns do not wait for a sound answer.
+    LockHolder holder(QFileInfo(link).canonicalFilePath());
+    ASSERT_TRUE(holder.Locked);
+    const TRun busy = RunCli({"poll", "--port", link, "--model", "SLT", "--address", "001", "--count", "1"}, "C");
+    EXPECT_EQ(busy.Status, 3);
+    EXPECT_TRUE(QRegularExpression("^zorvex-cli: port .*vsim0: the port is in use by another program: .*\\(PID " +
+                                   QString::number(holder.Pid) + "\\)\n$")
+                    .match(busy.Err)
+                    .hasMatch())
+        << busy.Err.toStdString();
+}
+
+TEST_F(CliTest, FailedChecksAreReportedAsSuch)
+{
+    StartSim({"--fast", "--corrupt", "1", "--devices", "SLT:001"});
+    const TRun scan = RunCli({"scan", "--port", Link(), "--model", "SLT", "--from", "1", "--to", "1"}, "C");
+    EXPECT_EQ(scan.Status, 6);
+    EXPECT_TRUE(scan.Out.isEmpty());
+    EXPECT_TRUE(QRegularExpression("^zorvex-cli: answer with a wrong checksum: ~001T[^\n]*\n"
+                                   "Found 0 devices among 1 address in [0-9.]+ s\n"
+                                   "zorvex-cli: answers failed their check at the addresses: 001\n$")
+                    .match(scan.Err)
+                    .hasMatch())
+        << scan.Err.toStdString();
+    const TRun csv =
+        RunCli({"poll", "--port", Link(), "--model", "SLT", "--address", "001", "--count", "1", "--format", "csv"}, "C");
+    EXPECT_EQ(csv.Status, 6);
+    ASSERT_EQ(csv.Out.size(), 2);
+    EXPECT_EQ(csv.Out[0], "time,model,address,response_ms,checksum_ok,ch1_sensor,ch1_limit,ch1_count,ch1_current,"
+                          "ch1_pressure,ch1_level,ch1_depressurised,ch2_sensor,ch2_limit,ch2_count,ch2_current,"
+                          "ch2_pressure,ch2_level,ch2_depressurised,frame");
+    EXPECT_TRUE(csv.Out[1].contains(",Сельта,001,")) << csv.Out[1].toStdString();
+    EXPECT_TRUE(csv.Out[1].contains(",false,,,,,,,,,,,,,,,")) << csv.Out[1].toStdString();
 }
 
 } // namespace

@@ -114,4 +114,38 @@ TEST(OptionsTest, ArgumentsAreCheckedAndRead)
             << model;
 }
 
+// The port component speaks Russian; in English mode every message it raises,
+// names and all, reaches the user in English.
+TEST(OptionsTest, PortMessagesHaveEnglishForms)
+{
+    cli::SetEnglish(true);
+    const std::pair<QString, QString> rows[] = {
+        {"Ошибка функции SetupComm", "the port could not be set up (SetupComm failed): is it a serial port?"},
+        {"Порт занят другой программой: ModemManager (PID 812)",
+         "the port is in use by another program: ModemManager (PID 812)"},
+        {"Нет доступа к порту ttyUSB0: у пользователя anna нет прав на /dev/ttyUSB0. Доступ к нему есть у группы "
+         "dialout: добавьте пользователя в эту группу (sudo usermod -aG dialout anna) и войдите в систему заново.",
+         "no access to port ttyUSB0: user anna may not use /dev/ttyUSB0. Group dialout may: add the user to that "
+         "group (sudo usermod -aG dialout anna) and log in again."},
+        {"Нет доступа к порту ttyUSB0: пользователь anna уже в группе dialout, но сеанс начат до этого. Войдите в "
+         "систему заново.",
+         "no access to port ttyUSB0: user anna is in group dialout, but this session began before that. Log in "
+         "again."},
+        {"Нет доступа к порту ttyS0: у пользователя anna нет прав на /dev/ttyS0 (владелец root, группа root). "
+         "Попросите администратора открыть доступ к устройству.",
+         "no access to port ttyS0: user anna may not use /dev/ttyS0 (owner root, group root). Ask the administrator "
+         "for access to the device."},
+        {"Нет доступа к порту ttyS0: у пользователя anna нет прав на /dev/ttyS0. Попросите администратора открыть "
+         "доступ к устройству.",
+         "no access to port ttyS0: user anna may not use /dev/ttyS0. Ask the administrator for access to the device."},
+        {"Что-то новое", "the port reports: Что-то новое"},
+    };
+    for (const auto& [russian, english] : rows) {
+        SCOPED_TRACE(russian.toStdString());
+        EXPECT_EQ(cli::PortMessage(russian), english);
+    }
+    cli::SetEnglish(false);
+    EXPECT_EQ(cli::PortMessage(rows[0].first), rows[0].first);
+}
+
 } // namespace
