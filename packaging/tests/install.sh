@@ -15,7 +15,8 @@ for f in bin/zorvex bin/zorvex-sim bin/zorvex-cli; do
 done
 for f in share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
   share/icons/hicolor/scalable/apps/$id.svg share/man/man1/zorvex.1.gz share/man/man1/zorvex-sim.1.gz share/man/man1/zorvex-cli.1.gz \
-  lib/udev/rules.d/60-zorvex.rules share/doc/zorvex/copyright share/doc/zorvex/changelog.gz; do
+  lib/udev/rules.d/60-zorvex.rules lib/systemd/system/zorvex-poll@.service share/doc/zorvex/examples/zorvex-poll.env \
+  share/doc/zorvex/copyright share/doc/zorvex/changelog.gz; do
   [ -s "$usr/$f" ] || fail "$f is missing"
 done
 for f in share/man/man1/zorvex.1.gz share/man/man1/zorvex-sim.1.gz share/man/man1/zorvex-cli.1.gz share/doc/zorvex/changelog.gz; do
@@ -39,6 +40,13 @@ done
 rules=$usr/lib/udev/rules.d/60-zorvex.rules
 grep -q 'TAG+="uaccess"' "$rules" || fail "the udev rule grants no seat access"
 grep -q 'ENV{ID_MM_DEVICE_IGNORE}="1"' "$rules" || fail "the udev rule leaves the adapters to ModemManager"
+
+unit=$usr/lib/systemd/system/zorvex-poll@.service
+grep -qx "ExecStart=$usr/bin/zorvex-cli poll .*" "$unit" || fail "the poller's unit does not start the installed zorvex-cli"
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze verify --man=no "$unit" 2>&1 | grep -v 'EnvironmentFile\|/etc/zorvex' | grep . &&
+    fail "systemd-analyze finds fault with the poller's unit"
+fi
 
 help=$("$usr/bin/zorvex-sim" --help) || fail "the installed zorvex-sim --help failed"
 grep -q -- '--devices' <<<"$help" || fail "the installed zorvex-sim --help lists no options: $help"

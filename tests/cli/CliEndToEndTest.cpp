@@ -315,4 +315,45 @@ TEST_F(CliTest, FailedChecksAreReportedAsSuch)
     EXPECT_TRUE(csv.Out[1].contains(",false,,,,,,,,,,,,,,,")) << csv.Out[1].toStdString();
 }
 
+// The examples of the README and of the manual page, each a command line to
+// run as written.
+QList<QStringList> DocumentedExamples()
+{
+    QList<QStringList> examples;
+    auto words = [](const QString& line) {
+        QStringList out;
+        for (const QString& word : line.split(' ', Qt::SkipEmptyParts))
+            out << (word.startsWith('\'') && word.endsWith('\'') ? word.mid(1, word.size() - 2) : word);
+        return out.mid(1);
+    };
+    QFile readme(QStringLiteral(ZORVEX_SOURCE_DIR "/README.md"));
+    if (readme.open(QIODevice::ReadOnly))
+        for (const QString& line : QString::fromUtf8(readme.readAll()).split('\n'))
+            if (line.startsWith("    zorvex-cli "))
+                examples << words(line.trimmed());
+    QFile man(QStringLiteral(ZORVEX_SOURCE_DIR "/packaging/man/zorvex-cli.1"));
+    if (man.open(QIODevice::ReadOnly)) {
+        const QString page = QString::fromUtf8(man.readAll());
+        for (QString line : page.mid(page.indexOf(".SH EXAMPLES")).split('\n'))
+            if (line.startsWith("zorvex\\-cli "))
+                examples << words(line.replace("\\-", "-").replace("\\(aq", "'"));
+    }
+    return examples;
+}
+
+// Every example works against the simulator as scripts/run.sh starts it.
+TEST_F(CliTest, DocumentedExamplesWorkAsWritten)
+{
+    StartSim();
+    const QList<QStringList> examples = DocumentedExamples();
+    ASSERT_GE(examples.size(), 10);
+    for (QStringList args : examples) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        args.replaceInStrings(QRegularExpression("^vsim0$"), Link());
+        const TRun run = RunCli(args, "C");
+        EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+        EXPECT_FALSE(run.Out.isEmpty());
+    }
+}
+
 } // namespace
