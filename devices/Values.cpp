@@ -467,106 +467,70 @@ std::optional<std::vector<TValue>> TorvisCalibration(const QByteArray& frame)
     return std::vector<TValue>{NumberOf(c->Upper, 0), NumberOf(c->Lower, 0)};
 }
 
-std::vector<TValueInfo> MakeInfos(TDeviceKind kind, TItem item)
+std::vector<TValueInfo> TorvisVersionInfos() { return {Info("version", "Версия", TValueKind::Text)}; }
+
+std::optional<std::vector<TValue>> TorvisVersion(const QByteArray& frame)
 {
-    switch (kind) {
-    case TDeviceKind::Olvin3M:
-        switch (item) {
-        case TItem::Status:
-            return Olvin3mStatusInfos();
-        case TItem::Settings:
-            return Olvin3mSettingsInfos();
-        case TItem::Statistics:
-            return Olvin3mStatisticsInfos();
-        case TItem::Version:
-            return Olvin3mVersionInfos();
-        default:
-            return {};
-        }
-    case TDeviceKind::Selta:
-        if (item == TItem::Status || item == TItem::Settings || item == TItem::Statistics)
-            return SeltaInfos(item);
-        return {};
-    case TDeviceKind::Olvin4:
-        return item == TItem::Status ? Olvin4StatusInfos() : std::vector<TValueInfo>{};
-    case TDeviceKind::Torvis:
-        switch (item) {
-        case TItem::Status:
-            return TorvisStatusInfos();
-        case TItem::Settings:
-            return TorvisSettingsInfos();
-        case TItem::DiscreteTypes:
-            return TorvisDiscreteTypesInfos();
-        case TItem::Version:
-            return {Info("version", "Версия", TValueKind::Text)};
-        case TItem::Calibration:
-            return TorvisCalibrationInfos();
-        default:
-            return {};
-        }
-    default:
-        return {};
-    }
+    return std::vector<TValue>{torvis::DecodeVersion(frame)};
+}
+
+// What each model reads: its descriptions and its decoder, side by side.
+struct TCodec {
+    TDeviceKind Kind;
+    TItem Item;
+    std::vector<TValueInfo> (*Infos)();
+    std::optional<std::vector<TValue>> (*Decode)(const QByteArray& frame);
+};
+
+const TCodec Codecs[] = {
+    {TDeviceKind::Olvin3M, TItem::Status, Olvin3mStatusInfos, Olvin3mStatus},
+    {TDeviceKind::Olvin3M, TItem::Settings, Olvin3mSettingsInfos, Olvin3mSettings},
+    {TDeviceKind::Olvin3M, TItem::Statistics, Olvin3mStatisticsInfos, Olvin3mStatistics},
+    {TDeviceKind::Olvin3M, TItem::Version, Olvin3mVersionInfos, Olvin3mVersion},
+    {TDeviceKind::Selta, TItem::Status, [] { return SeltaInfos(TItem::Status); },
+     [](const QByteArray& f) { return Selta(TItem::Status, f); }},
+    {TDeviceKind::Selta, TItem::Settings, [] { return SeltaInfos(TItem::Settings); },
+     [](const QByteArray& f) { return Selta(TItem::Settings, f); }},
+    {TDeviceKind::Selta, TItem::Statistics, [] { return SeltaInfos(TItem::Statistics); },
+     [](const QByteArray& f) { return Selta(TItem::Statistics, f); }},
+    {TDeviceKind::Olvin4, TItem::Status, Olvin4StatusInfos, Olvin4Status},
+    {TDeviceKind::Torvis, TItem::Status, TorvisStatusInfos, TorvisStatus},
+    {TDeviceKind::Torvis, TItem::Settings, TorvisSettingsInfos, TorvisSettings},
+    {TDeviceKind::Torvis, TItem::DiscreteTypes, TorvisDiscreteTypesInfos, TorvisDiscreteTypes},
+    {TDeviceKind::Torvis, TItem::Version, TorvisVersionInfos, TorvisVersion},
+    {TDeviceKind::Torvis, TItem::Calibration, TorvisCalibrationInfos, TorvisCalibration},
+};
+
+const TCodec* CodecOf(TDeviceKind kind, TItem item)
+{
+    for (const TCodec& codec : Codecs)
+        if (codec.Kind == kind && codec.Item == item)
+            return &codec;
+    return nullptr;
 }
 
 } // namespace
 
 const std::vector<TValueInfo>& ValueInfos(TDeviceKind kind, TItem item)
 {
-    static const std::vector<std::vector<TValueInfo>> table = [] {
-        std::vector<std::vector<TValueInfo>> t;
-        for (int k = 0; k < DeviceKindCount; ++k)
-            for (int i = 0; i <= int(TItem::Calibration); ++i)
-                t.push_back(MakeInfos(KindFromIndex(k), TItem(i)));
-        return t;
+    // Made once, so that a caller may keep a reference for the program's life.
+    static const std::vector<std::vector<TValueInfo>> made = [] {
+        std::vector<std::vector<TValueInfo>> infos;
+        for (const TCodec& codec : Codecs)
+            infos.push_back(codec.Infos());
+        return infos;
     }();
     static const std::vector<TValueInfo> none;
-    const int k = KindIndex(kind);
-    if (k < 0 || k >= DeviceKindCount)
-        return none;
-    return table[std::size_t(k * (int(TItem::Calibration) + 1) + int(item))];
+    const TCodec* codec = CodecOf(kind, item);
+    return codec ? made[std::size_t(codec - Codecs)] : none;
 }
 
 std::optional<std::vector<TValue>> DecodeValues(TDeviceKind kind, TItem item, const QByteArray& frame)
 {
-    switch (kind) {
-    case TDeviceKind::Olvin3M:
-        switch (item) {
-        case TItem::Status:
-            return Olvin3mStatus(frame);
-        case TItem::Settings:
-            return Olvin3mSettings(frame);
-        case TItem::Statistics:
-            return Olvin3mStatistics(frame);
-        case TItem::Version:
-            return Olvin3mVersion(frame);
-        default:
-            return std::nullopt;
-        }
-    case TDeviceKind::Selta:
-        if (item == TItem::Status || item == TItem::Settings || item == TItem::Statistics)
-            return Selta(item, frame);
+    const TCodec* codec = CodecOf(kind, item);
+    if (!codec)
         return std::nullopt;
-    case TDeviceKind::Olvin4:
-        return item == TItem::Status ? Olvin4Status(frame) : std::nullopt;
-    case TDeviceKind::Torvis:
-        switch (item) {
-        case TItem::Status:
-            return TorvisStatus(frame);
-        case TItem::Settings:
-            return TorvisSettings(frame);
-        case TItem::DiscreteTypes:
-            return TorvisDiscreteTypes(frame);
-        case TItem::Version:
-            return std::vector<TValue>{torvis::DecodeVersion(frame)};
-        case TItem::Calibration:
-            return TorvisCalibration(frame);
-        default:
-            return std::nullopt;
-        }
-    default:
-        return std::nullopt;
-    }
+    return codec->Decode(frame);
 }
 
 } // namespace devices
