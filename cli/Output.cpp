@@ -1,5 +1,7 @@
 #include "cli/Output.h"
 
+#include <algorithm>
+#include <cmath>
 #include <variant>
 
 namespace cli {
@@ -20,9 +22,17 @@ void AppendHexByte(QString& out, unsigned value)
     out += QLatin1Char(Hex[value & 0xF]);
 }
 
+bool NeedsJsonEscape(char16_t c) { return c == '"' || c == '\\' || IsControl(c); }
+
 void AppendJsonString(QString& out, const QString& text)
 {
     out += QLatin1Char('"');
+    // Most texts need no escape: they go in whole.
+    if (std::none_of(text.begin(), text.end(), [](QChar ch) { return NeedsJsonEscape(ch.unicode()); })) {
+        out += text;
+        out += QLatin1Char('"');
+        return;
+    }
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
         if (c == '"' || c == '\\') {
@@ -39,16 +49,53 @@ void AppendJsonString(QString& out, const QString& text)
     out += QLatin1Char('"');
 }
 
-// The shortest text that reads back as the same double.
-QString NumberText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
+// A number with the point. Values come rounded to the decimals their device
+// resolves, so they are written as integers scaled by those decimals, which
+// costs a fraction of Qt's shortest-form conversion and reads back the same.
+QString NumberText(double value, int decimals = -1)
+{
+    static constexpr long long Scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (decimals < 0 || decimals > 6 || !(std::fabs(value) < 1e12))
+        return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    const double exact = value * double(Scale[decimals]);
+    const long long scaled = std::llround(exact);
+    // A value finer than its decimals is written as it is.
+    if (std::fabs(double(scaled) - exact) > 1e-9 * std::max(1.0, std::fabs(exact)))
+        return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    char text[40];
+    char* end = text + sizeof text;
+    char* p = end;
+    unsigned long long magnitude = scaled < 0 ? 0ULL - (unsigned long long)scaled : (unsigned long long)scaled;
+    int place = 0;
+    bool fraction = false;
+    // Digits from the last; the trailing zeros of the fraction are left out.
+    do {
+        const char digit = char('0' + magnitude % 10);
+        magnitude /= 10;
+        if (place < decimals) {
+            if (digit != '0' || fraction) {
+                *--p = digit;
+                fraction = true;
+            }
+            if (place == decimals - 1 && fraction)
+                *--p = '.';
+        } else {
+            *--p = digit;
+        }
+        ++place;
+    } while (magnitude > 0 || place <= decimals);
+    if (scaled < 0)
+        *--p = '-';
+    return QString::fromLatin1(p, end - p);
+}
 
 QString Milliseconds(double ms) { return QString::number(ms, 'f', 2); }
 
 // A value for text and CSV, without quotes: numbers with a point.
-QString Plain(const TValue& value)
+QString Plain(const TValue& value, int decimals = -1)
 {
     if (const double* n = std::get_if<double>(&value))
-        return NumberText(*n);
+        return NumberText(*n, decimals);
     if (const bool* b = std::get_if<bool>(&value))
         return *b ? QStringLiteral("true") : QStringLiteral("false");
     if (const QString* s = std::get_if<QString>(&value))
@@ -78,7 +125,28 @@ QString InfluxTag(const QString& text)
     return out;
 }
 
-QString Time(const QDateTime& time) { return time.toString(Qt::ISODateWithMs); }
+// ISO 8601 local time with milliseconds. The date and time of day are made once
+// a second: Qt's formatting costs more than the rest of a record together.
+QString Time(const QDateTime& time)
+{
+    static qint64 second = -1;
+    static QString head;
+    const qint64 ms = time.toMSecsSinceEpoch();
+    const qint64 s = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (s != second) {
+        second = s;
+        head = time.addMSecs(s * 1000 - ms).toString(Qt::ISODate);
+        // A time zone's offset would follow the seconds; the program prints local time without it.
+        head.truncate(19);
+    }
+    const int milli = int(ms - s * 1000);
+    QString out = head;
+    out += QLatin1Char('.');
+    out += QLatin1Char(char('0' + milli / 100));
+    out += QLatin1Char(char('0' + milli / 10 % 10));
+    out += QLatin1Char(char('0' + milli % 10));
+    return out;
+}
 
 } // namespace
 
@@ -120,12 +188,30 @@ QString FrameText(const QByteArray& frame)
     return out;
 }
 
-QString RecordJson(const TRecord& r, const std::vector<TValueInfo>& infos)
+TJsonKeys::TJsonKeys(const std::vector<TValueInfo>& infos)
+{
+    for (const TValueInfo& info : infos) {
+        QString key;
+        AppendJsonString(key, info.Key);
+        Keys << key + QLatin1Char(':');
+        Decimals << info.Decimals;
+        if (!info.Unit.isEmpty()) {
+            Units += Units.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
+            Units += key + QLatin1Char(':');
+            AppendJsonString(Units, info.Unit);
+        }
+    }
+    if (!Units.isEmpty())
+        Units += QLatin1Char('}');
+}
+
+QString RecordJson(const TRecord& r, const TJsonKeys& keys)
 {
     QString out;
-    out.reserve(256 + 48 * qsizetype(infos.size()));
-    out += QLatin1String("{\"time\":");
-    AppendJsonString(out, Time(r.Time));
+    out.reserve(512);
+    out += QLatin1String("{\"time\":\"");
+    out += Time(r.Time);
+    out += QLatin1Char('"');
     if (!r.Model.isEmpty()) {
         out += QLatin1String(",\"model\":");
         AppendJsonString(out, r.Model);
@@ -144,32 +230,23 @@ QString RecordJson(const TRecord& r, const std::vector<TValueInfo>& infos)
     out += r.ChecksumOk ? QLatin1String("true") : QLatin1String("false");
     if (r.Values) {
         out += QLatin1String(",\"values\":{");
-        QString units;
-        for (std::size_t i = 0; i < infos.size(); ++i) {
-            const TValueInfo& info = infos[i];
-            const TValue value = i < r.Values->size() ? (*r.Values)[i] : TValue();
+        for (qsizetype i = 0; i < keys.Keys.size(); ++i) {
+            const TValue value = std::size_t(i) < r.Values->size() ? (*r.Values)[std::size_t(i)] : TValue();
             if (i > 0)
                 out += QLatin1Char(',');
-            AppendJsonString(out, info.Key);
-            out += QLatin1Char(':');
+            out += keys.Keys[i];
             if (const double* n = std::get_if<double>(&value))
-                out += NumberText(*n);
+                out += NumberText(*n, keys.Decimals[i]);
             else if (const bool* b = std::get_if<bool>(&value))
                 out += *b ? QLatin1String("true") : QLatin1String("false");
             else if (const QString* s = std::get_if<QString>(&value))
                 AppendJsonString(out, *s);
             else
                 out += QLatin1String("null");
-            if (!info.Unit.isEmpty()) {
-                units += units.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
-                AppendJsonString(units, info.Key);
-                units += QLatin1Char(':');
-                AppendJsonString(units, info.Unit);
-            }
         }
         out += QLatin1Char('}');
-        if (!units.isEmpty())
-            out += QLatin1String(",\"units\":") + units + QLatin1Char('}');
+        if (!keys.Units.isEmpty())
+            out += QLatin1String(",\"units\":") + keys.Units;
     } else if (r.Request.isEmpty()) {
         out += QLatin1String(",\"values\":null");
     }
@@ -179,7 +256,15 @@ QString RecordJson(const TRecord& r, const std::vector<TValueInfo>& infos)
     return out;
 }
 
-TRecordWriter::TRecordWriter(TFormat format, TLayout layout) : FFormat(format), FLayout(std::move(layout)) {}
+QString RecordJson(const TRecord& record, const std::vector<TValueInfo>& infos)
+{
+    return RecordJson(record, TJsonKeys(infos));
+}
+
+TRecordWriter::TRecordWriter(TFormat format, TLayout layout)
+    : FFormat(format), FLayout(std::move(layout)), FJsonKeys(FLayout.Infos)
+{
+}
 
 QStringList TRecordWriter::Lines(const TRecord& r)
 {
@@ -188,7 +273,7 @@ QStringList TRecordWriter::Lines(const TRecord& r)
     auto value = [&](std::size_t i) { return r.Values && i < r.Values->size() ? (*r.Values)[i] : TValue(); };
     switch (FFormat) {
     case TFormat::Json:
-        return {RecordJson(r, infos)};
+        return {RecordJson(r, FJsonKeys)};
     case TFormat::Text: {
         QStringList parts{r.Time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))};
         if (!r.Model.isEmpty())
@@ -200,7 +285,7 @@ QStringList TRecordWriter::Lines(const TRecord& r)
             parts << QStringLiteral("checksum!");
         if (r.Values)
             for (std::size_t i = 0; i < infos.size(); ++i) {
-                QString field = infos[i].Key + QLatin1Char('=') + Plain(value(i));
+                QString field = infos[i].Key + QLatin1Char('=') + Plain(value(i), infos[i].Decimals);
                 if (!infos[i].Unit.isEmpty() && std::holds_alternative<double>(value(i)))
                     field += QLatin1Char(' ') + infos[i].Unit;
                 parts << field;
@@ -221,7 +306,7 @@ QStringList TRecordWriter::Lines(const TRecord& r)
         QStringList row{Time(r.Time), CsvCell(r.Model), QString::fromLatin1(r.Address), ms,
                         r.ChecksumOk ? "true" : "false"};
         for (std::size_t i = 0; i < infos.size(); ++i)
-            row << CsvCell(Plain(value(i)));
+            row << CsvCell(Plain(value(i), infos[i].Decimals));
         row << CsvCell(FrameText(r.Frame));
         lines << row.join(QLatin1Char(','));
         return lines;
@@ -242,7 +327,7 @@ QStringList TRecordWriter::Lines(const TRecord& r)
                 text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
                 fields += QLatin1Char('"') + text + QLatin1Char('"');
             } else {
-                fields += Plain(v);
+                fields += Plain(v, infos[i].Decimals);
             }
         }
         if (r.ResponseMs)

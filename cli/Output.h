@@ -35,6 +35,14 @@ struct TLayout {
     QString Port;                           // InfluxDB: the port's tag
 };
 
+// The JSON of a layout's keys and units, made once for all its records.
+struct TJsonKeys {
+    explicit TJsonKeys(const std::vector<devices::TValueInfo>& infos = {});
+    QStringList Keys; // "\"key\":" for each value
+    QList<int> Decimals;
+    QString Units;    // the "units" object; empty when no value has a unit
+};
+
 // Turns records into lines of one format. The CSV header comes first and its
 // columns are the layout's, whatever the first answer holds.
 class TRecordWriter {
@@ -44,16 +52,19 @@ public:
     // the format has nothing to say (InfluxDB and an unreadable answer).
     QStringList Lines(const TRecord& record);
     const TLayout& Layout() const { return FLayout; }
+    const TJsonKeys& JsonKeys() const { return FJsonKeys; }
 
 private:
     TFormat FFormat;
     TLayout FLayout;
+    TJsonKeys FJsonKeys;
     bool FHeaderDone = false;
 };
 
 // A record as one JSON object: values as numbers, flags or strings keyed by
 // their keys, units apart, the frame in Latin-1 so that it is its bytes.
 QString RecordJson(const TRecord& record, const std::vector<devices::TValueInfo>& infos);
+QString RecordJson(const TRecord& record, const TJsonKeys& keys);
 
 // Control characters as escapes ("\t", "\x1B"), a backslash doubled: what a
 // line of text or a CSV cell may hold without a terminal acting on it.

@@ -227,7 +227,7 @@ void TCliSession::Print(const TRecord& record)
     if (OnRecord)
         OnRecord(record, FOptions.Format == TFormat::Json && lines.size() == 1
                              ? lines.first()
-                             : RecordJson(record, FWriter.Layout().Infos));
+                             : RecordJson(record, FWriter.JsonKeys()));
 }
 
 QString TCliSession::BadAnswerText(const TRecord& r) const

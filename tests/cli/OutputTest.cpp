@@ -109,4 +109,28 @@ TEST(OutputTest, FramesComeBackByteForByte)
         EXPECT_TRUE(c.unicode() >= 0x20 && c.unicode() < 0x7F) << int(c.unicode());
 }
 
+// Numbers are written with the point and no more digits than they carry,
+// whatever their decimals; a value finer than its decimals loses nothing.
+TEST(OutputTest, NumbersAreWrittenAsTheyRead)
+{
+    const struct {
+        double Value;
+        int Decimals;
+        const char* Text;
+    } rows[] = {
+        {0, 2, "0"},          {12, 1, "12"},      {2.4875, 5, "2.4875"}, {0.0016, 4, "0.0016"}, {-1.25, 2, "-1.25"},
+        {-0.5, 1, "-0.5"},    {12345678, 0, "12345678"}, {100.1, 1, "100.1"}, {2.48125, 2, "2.48125"},
+        {1e13, 0, "1e+13"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Text);
+        cli::TRecord r = Sample();
+        r.Values = std::vector<devices::TValue>{row.Value};
+        const QString json =
+            cli::RecordJson(r, {{"v", "v", "", "", devices::TValueKind::Number, row.Decimals}});
+        EXPECT_TRUE(json.contains(QStringLiteral("\"values\":{\"v\":%1}").arg(QLatin1String(row.Text))))
+            << json.toStdString();
+    }
+}
+
 } // namespace
