@@ -353,13 +353,7 @@ void TCliSession::ScanMoveOn(bool found)
     if (!found) {
         // A device may still be answering the address just left: the next one
         // is asked once the line has been quiet.
-        // TODO(lead): call the engine's AwaitQuietLine() directly once it exists;
-        // until then this asks at once, as before.
-        const auto awaitQuiet = [](auto& engine) {
-            if constexpr (requires { engine.AwaitQuietLine(); })
-                engine.AwaitQuietLine();
-        };
-        awaitQuiet(*this);
+        FEngine.AwaitQuietLine();
     }
     ScanNext();
 }

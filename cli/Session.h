@@ -34,6 +34,8 @@ public:
     int Run(const TOptions& options);
     // The response timer's handler (tests call it in place of the timer).
     void ResponseTimeout() { Guarded(&TExchangeEngine::ResponseTimeout); }
+    // The quiet timer's handler, likewise.
+    void QuietTimeout() { Guarded(&TExchangeEngine::QuietTimeout); }
     // Ends the run from outside (a signal), as the given status.
     void Stop(int status);
 

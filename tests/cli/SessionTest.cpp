@@ -13,6 +13,13 @@ using devices::TDeviceKind;
 
 const QByteArray Answer = WithSum("~001T000100020003000400050006");
 
+// The line has been quiet as long as a held request waits for: it goes out.
+void Settle(cli::TCliSession& session)
+{
+    if (session.Engine().HoldingBack())
+        session.QuietTimeout();
+}
+
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override { cli::SetEnglish(false); }
@@ -97,7 +104,9 @@ TEST_F(SessionTest, ScanAsksEachAddressItsTriesAndListsThoseThatAnswer)
     session.ResponseTimeout();
     port.Receive(ask1);
     session.ResponseTimeout();
+    Settle(session);
     port.Receive(ask2 + WithSum("~002T01604001100479NN") + '\r');
+    Settle(session);
     port.Receive(ask3);
     session.ResponseTimeout();
     port.Receive(ask3);
@@ -117,6 +126,7 @@ TEST_F(SessionTest, ScanAsksEachAddressItsTriesAndListsThoseThatAnswer)
         o.Tries = 1;
         ASSERT_TRUE(quiet.Start(o));
         for (int i = 0; i < 3; ++i) {
+            Settle(quiet);
             if (echo)
                 line.Receive(line.Written.last());
             quiet.ResponseTimeout();
@@ -225,6 +235,7 @@ TEST_F(SessionTest, AnswersAreTakenForWhatTheyAre)
         ASSERT_TRUE(run.Start(o));
         for (const QByteArray& step : row.Steps) {
             ASSERT_FALSE(run.Finished());
+            Settle(run);
             line.Receive(line.Written.last());
             if (step.isEmpty())
                 run.ResponseTimeout();
