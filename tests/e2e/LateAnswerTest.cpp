@@ -11,9 +11,9 @@ TEST_F(ProgramTest, LateAnswersCauseNoCollisionOnTheLine)
     ASSERT_TRUE(WaitFor([&] { return form->Engine().ResponseCount() >= 80; }, 60000));
     form->Button1->click(); // "Стоп"
     EXPECT_GT(form->Engine().ErrorCount(), 0) << "no answer came late";
-    Sim.terminate();
-    ASSERT_TRUE(Sim.waitForFinished(10000));
-    const QByteArray tail = Sim.readAllStandardOutput();
+    Sim.Terminate();
+    ASSERT_TRUE(Sim.WaitForFinished(10000));
+    const QByteArray tail = Sim.ReadAll();
     EXPECT_TRUE(tail.contains("collisions 0\n")) << tail.constData();
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
 }

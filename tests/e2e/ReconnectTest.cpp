@@ -20,7 +20,7 @@ namespace {
 class ReconnectTest : public ProgramTest {
 protected:
     void StartPolling() { Start(1, {"--serial", "E2E"}); }
-    void Signal(int signal) { ::kill(static_cast<pid_t>(Sim.processId()), signal); }
+    void Signal(int signal) { Sim.Signal(signal); }
     void Pull()
     {
         const int responses = form->Engine().ResponseCount();

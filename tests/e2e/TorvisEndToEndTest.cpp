@@ -22,8 +22,7 @@ protected:
     void TearDown() override
     {
         // A simulator a test froze must run again to end.
-        if (Sim.state() != QProcess::NotRunning)
-            ::kill(static_cast<pid_t>(Sim.processId()), SIGCONT);
+        Sim.Signal(SIGCONT);
         ProgramTest::TearDown();
     }
     TTORVIS_form* Start()
@@ -112,7 +111,7 @@ TEST_F(TorvisProgram, ASilentDeviceIsShownLostWhilePollingGoesOn)
 {
     TTORVIS_form* panel = Start();
     ASSERT_NE(panel, nullptr);
-    ::kill(static_cast<pid_t>(Sim.processId()), SIGSTOP); // the line is cut: no echo, no answer
+    Sim.Signal(SIGSTOP); // the line is cut: no echo, no answer
     ASSERT_TRUE(WaitFor([&] { return panel->Edit1->text() == "НЕТ СВЯЗИ"; }));
     EXPECT_EQ(panel->Edit8->text(), "НЕТ СВЯЗИ");
     const int sent = form->Engine().RequestCount();
@@ -120,7 +119,7 @@ TEST_F(TorvisProgram, ASilentDeviceIsShownLostWhilePollingGoesOn)
     EXPECT_GT(form->Engine().RequestCount(), sent);
     EXPECT_TRUE(PollActive);
 
-    ::kill(static_cast<pid_t>(Sim.processId()), SIGCONT);
+    Sim.Signal(SIGCONT);
     EXPECT_TRUE(WaitFor([&] { return panel->Edit8->text() == "------"; }));
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
 }
@@ -129,8 +128,8 @@ TEST_F(TorvisProgram, AnUnpluggedLineIsShownOnThePanelAndNothingSpins)
 {
     TTORVIS_form* panel = Start();
     ASSERT_NE(panel, nullptr);
-    Sim.kill();
-    ASSERT_TRUE(Sim.waitForFinished(10000));
+    Sim.Kill();
+    ASSERT_TRUE(Sim.WaitForFinished(10000));
     // Polling waits for the adapter to come back, with no box; the panel's
     // values are not live any more.
     ASSERT_TRUE(WaitFor([&] { return panel->Edit1->text() == "НЕТ СВЯЗИ"; }));

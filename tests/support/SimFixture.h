@@ -1,12 +1,12 @@
 #pragma once
 
 #include "port/BCPort.h"
+#include "support/ChildProcess.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -25,27 +25,22 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         SavedDir = VirtualPortDirectory();
         SetVirtualPortDirectory(Dir.path());
-        Sim.setProgram(QStringLiteral(ZORVEX_SIM_BINARY));
-        Sim.setArguments(QStringList{"--dir", Dir.path(), "--print-port"} + extra);
-        Sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        Sim.start();
-        ASSERT_TRUE(Sim.waitForStarted(10000));
-        while (!Sim.canReadLine())
-            ASSERT_TRUE(Sim.waitForReadyRead(10000)) << "the simulator published no port";
-        PortName = QFileInfo(QString::fromLocal8Bit(Sim.readLine()).trimmed()).fileName();
+        ASSERT_TRUE(Sim.Start(QStringLiteral(ZORVEX_SIM_BINARY),
+                              QStringList{"--dir", Dir.path(), "--print-port"} + extra));
+        const QByteArray link = Sim.ReadLine(10000);
+        ASSERT_FALSE(link.isEmpty()) << "the simulator published no port";
+        PortName = QFileInfo(QString::fromLocal8Bit(link).trimmed()).fileName();
     }
     void TearDown() override
     {
-        if (Sim.state() != QProcess::NotRunning) {
-            Sim.terminate();
-            Sim.waitForFinished(10000);
-        }
+        Sim.Terminate();
+        Sim.WaitForFinished(10000);
         if (!SavedDir.isNull())
             SetVirtualPortDirectory(SavedDir);
     }
 
     QTemporaryDir Dir;
     QString SavedDir;
-    QProcess Sim;
+    TChildProcess Sim;
     QString PortName;
 };
