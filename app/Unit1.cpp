@@ -24,10 +24,13 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -208,6 +211,19 @@ void TForm1::BuildControls()
     CheckBox1 = new QCheckBox(QStringLiteral("Добавить время"), Panel1);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(595, 24, 140, 20);
+
+    ServiceButton = new QToolButton(Panel1);
+    ServiceButton->setObjectName(QStringLiteral("ServiceButton"));
+    ServiceButton->setText(QStringLiteral("Сервис"));
+    ServiceButton->setToolTip(QStringLiteral("Тренды, запись значений и другие службы (Alt+С)"));
+    ServiceButton->setPopupMode(QToolButton::InstantPopup);
+    ServiceButton->setGeometry(736, 22, 52, 24);
+    ServiceMenu = new QMenu(ServiceButton);
+    ServiceMenu->setObjectName(QStringLiteral("ServiceMenu"));
+    ServiceButton->setMenu(ServiceMenu);
+    ServiceButton->hide();
+    auto* openService = new QShortcut(QKeySequence(QStringLiteral("Alt+С")), this);
+    connect(openService, &QShortcut::activated, ServiceButton, &QToolButton::showMenu);
 
     FCounters = std::make_unique<ui::TThrottle>(CountersPeriodMs, [this] { ShowCounters(); });
     new ui::TRepaintPacer(this, CountersPeriodMs);
@@ -569,6 +585,12 @@ void TForm1::RefreshPortList()
     ComboBox1->addItems(ports);
     SetPortToolTips(*ComboBox1, identities);
     ComboBox1->setCurrentIndex(chosen.isEmpty() ? -1 : ComboBox1->findText(chosen));
+}
+
+void TForm1::AddServiceAction(QAction* action)
+{
+    ServiceMenu->addAction(action);
+    ServiceButton->show();
 }
 
 void TForm1::ShowPortChosen(const QString& name)

@@ -13,15 +13,18 @@
 #include <array>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
+class QMenu;
 class QPushButton;
 class QStatusBar;
 class QTimer;
+class QToolButton;
 class TBComPort;
 class TPortOperations;
 
@@ -59,6 +62,13 @@ public:
     QLabel* Label5 = nullptr;
     QPushButton* Button3 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
+    // What goes beyond the connection controls (trends, value log, settings
+    // passport): one button at the free right end of the top strip, its menu
+    // filled by the parts that offer something.
+    QToolButton* ServiceButton = nullptr;
+    QMenu* ServiceMenu = nullptr;
+    // Adds an item to the service menu; the button shows once it has one.
+    void AddServiceAction(QAction* action);
     QFrame* Panel2 = nullptr;
     ui::TLogView* Memo1 = nullptr;
     QFrame* Panel4 = nullptr;
