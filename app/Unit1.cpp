@@ -223,7 +223,10 @@ void TForm1::BuildControls()
     ServiceButton->setMenu(ServiceMenu);
     ServiceButton->hide();
     auto* openService = new QShortcut(QKeySequence(QStringLiteral("Alt+С")), this);
-    connect(openService, &QShortcut::activated, ServiceButton, &QToolButton::showMenu);
+    connect(openService, &QShortcut::activated, ServiceButton, [this] {
+        if (ServiceButton->isVisible())
+            ServiceButton->showMenu();
+    });
 
     FCounters = std::make_unique<ui::TThrottle>(CountersPeriodMs, [this] { ShowCounters(); });
     new ui::TRepaintPacer(this, CountersPeriodMs);
