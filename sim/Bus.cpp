@@ -169,6 +169,14 @@ bool ParseDevices(const QString& text, std::vector<TDeviceSpec>& devices, QStrin
             error = QString("\"%1\": the address must be three digits, as in SLT:001").arg(item.trimmed());
             return false;
         }
+        // Two units of one model at one address would both answer each request.
+        const bool taken = std::any_of(devices.begin(), devices.end(), [&](const TDeviceSpec& d) {
+            return d.Model == *model && d.Address == address;
+        });
+        if (taken) {
+            error = QString("\"%1\": a device of this model already answers at %2").arg(item.trimmed(), address);
+            return false;
+        }
         devices.push_back({*model, address});
     }
     if (devices.empty()) {

@@ -81,7 +81,7 @@ private:
 };
 
 // "SLT:001,1:002": model codes OV3, SLT, 1 (or OV4), TRV, each with a three-digit
-// address. Returns false with a message on error.
+// address; one device per model and address. Returns false with a message on error.
 bool ParseDevices(const QString& text, std::vector<TDeviceSpec>& devices, QString& error);
 // One of each model at 001.
 std::vector<TDeviceSpec> DefaultDevices();

@@ -231,6 +231,10 @@ int main(int argc, char** argv)
              .arg(zorvex::ByIdFolder),
          "serial"},
     });
+    // An unknown option is refused like a wrong value, with status 2 (Qt's own
+    // check would end with 1); process() then answers --help.
+    if (!p.parse(QCoreApplication::arguments()))
+        Fail(p.errorText() + " (--help lists the options)");
     p.process(app);
 
     std::vector<sim::TDeviceSpec> devices = sim::DefaultDevices();

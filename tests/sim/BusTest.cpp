@@ -218,7 +218,11 @@ TEST(DeviceList, ParsesModelsAndAddresses)
     EXPECT_EQ(devices[2].Model, sim::TModel::Torvis);
     EXPECT_EQ(devices[3].Model, sim::TModel::Olvin3M);
     EXPECT_EQ(devices[4].Model, sim::TModel::Olvin4);
-    for (const char* bad : {"XYZ:001", "SLT:01", "SLT:0a1", "SLT", "SLT:001:2", ""}) {
+    // Different models may share an address, as the default line has them.
+    ASSERT_TRUE(sim::ParseDevices("OV3:001,SLT:001,SLT:002", devices, error)) << error.toStdString();
+    EXPECT_EQ(devices.size(), 3u);
+    for (const char* bad :
+         {"XYZ:001", "SLT:01", "SLT:0a1", "SLT", "SLT:001:2", "", "SLT:001,SLT:001", "1:003,TRV:003,OV4:003"}) {
         EXPECT_FALSE(sim::ParseDevices(bad, devices, error)) << bad;
         EXPECT_FALSE(error.isEmpty());
     }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -158,16 +159,26 @@ TEST(ZorvexSim, TakesTheFirstFreeNameAndReplacesADanglingLink)
     EXPECT_TRUE(log.contains("#SLT001TFB -> ~001T")) << log.constData();
 }
 
-TEST(ZorvexSim, RefusesBadOptions)
+// Status 2, as the manual page says, for an unknown option too; a port that
+// cannot be published (the folder below) would also give 2, so every row but
+// the last names a fault that is found before.
+TEST(ZorvexSim, RefusesBadOptionsWithStatus2)
 {
     for (const QStringList& args :
-         {QStringList{"--drop", "1.5"}, QStringList{"--devices", "XYZ:001"}, QStringList{"--baud", "fast"},
-          QStringList{"--unplug", "0"}, QStringList{"--unplug", "1,x"}, QStringList{"--serial", "a/b"}}) {
+         {QStringList{"--drop", "1.5"}, QStringList{"--devices", "XYZ:001"}, QStringList{"--devices", "SLT:001,SLT:001"},
+          QStringList{"--baud", "fast"}, QStringList{"--unplug", "0"}, QStringList{"--unplug", "1,x"},
+          QStringList{"--serial", "a/b"}, QStringList{"--frobnicate"}, QStringList{"-x"}, QStringList{}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
         QProcess p;
         p.start(ZORVEX_SIM_BINARY, args + QStringList{"--dir", "/nonexistent/never"});
         ASSERT_TRUE(p.waitForFinished(kGuardMs));
-        EXPECT_NE(p.exitCode(), 0) << args.join(' ').toStdString();
-        EXPECT_FALSE(p.readAllStandardError().isEmpty());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 2);
+        const QString error = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(error.startsWith("zorvex-sim: ")) << error.toStdString();
+        if (!args.isEmpty()) {
+            EXPECT_TRUE(error.contains(QString(args[0]).remove(QRegularExpression("^-+")))) << error.toStdString();
+        }
     }
 }
 
