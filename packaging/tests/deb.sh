@@ -17,17 +17,30 @@ deb=$out/zorvex_${version}_$(dpkg --print-architecture).deb
 # then cannot start.
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
-for p in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 fonts-dejavu-core; do
+# Qt's GUI library only recommends the platform plugins.
+for p in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 fonts-dejavu-core qt6-qpa-plugins; do
   grep -qxF "$p" <<<"$names" || fail "Depends lacks $p: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -qw qt6-translations-l10n <<<"$recommends" || fail "Recommends lacks qt6-translations-l10n: $recommends"
 for field in Maintainer Description Section; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "no $field"
 done
 listing=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/zorvex ./usr/bin/zorvex-sim ./usr/share/doc/zorvex/copyright ./usr/lib/udev/rules.d/60-zorvex.rules; do
+for f in ./usr/bin/zorvex ./usr/bin/zorvex-sim ./usr/bin/zorvex-cli ./usr/share/doc/zorvex/copyright \
+  ./usr/lib/udev/rules.d/60-zorvex.rules; do
   grep -q " $f\$" <<<"$listing" || fail "$f is not in the package"
 done
 if grep -q " \./usr/local/\| \./home/\| \./tmp/" <<<"$listing"; then
   fail "files outside /usr in the package"
 fi
-echo "$(basename "$deb"): Depends: $depends"
+# Stripped as Debian strips: no symbols and no compiler notes.
+unpacked=$out/unpacked
+dpkg-deb -x "$deb" "$unpacked"
+for program in zorvex zorvex-sim zorvex-cli; do
+  sections=$(readelf -SW "$unpacked/usr/bin/$program") || fail "readelf cannot read $program"
+  for section in .comment .symtab .debug_info; do
+    if grep -qF " $section " <<<"$sections"; then fail "$program keeps its $section section"; fi
+  done
+done
+echo "$(basename "$deb"): Depends: $depends; Recommends: $recommends"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Usage: lintian.sh DEB_DIR SANITIZED
-# Debian's own checks of the package; errors fail, warnings and notes are shown.
+# Debian's own checks of the package; errors and warnings fail, notes are shown.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 dir=$1 sanitized=$2
@@ -8,5 +8,5 @@ dir=$1 sanitized=$2
 need lintian lintian
 debs=("$dir"/zorvex_*.deb)
 [ -f "${debs[0]}" ] || fail "no package in $dir"
-lintian --allow-root --fail-on error --display-info "${debs[@]}" || fail "lintian reports errors"
-echo "lintian $(basename "${debs[0]}"): no errors"
+lintian --allow-root --fail-on error,warning --display-info "${debs[@]}" || fail "lintian reports errors or warnings"
+echo "lintian $(basename "${debs[0]}"): no errors, no warnings"
