@@ -3,6 +3,7 @@
 #include "app/Frames.h"
 #include "devices/Olvin4.h"
 #include "panels/FormLayout.h"
+#include "ui/MessageBox.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -25,7 +26,7 @@ QWidget* NoticePage(QTabWidget* pages, const QString& objectName, const QString&
 {
     auto* page = new QWidget(pages);
     page->setObjectName(objectName);
-    auto* text = new QLabel(notice, page);
+    auto* text = new QLabel(ui::KeepPhrasesTogether(notice), page);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(page);

@@ -1,9 +1,10 @@
 #include "ui/Dialogs.h"
 
+#include "ui/MessageBox.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 
 namespace ui {
 namespace {
@@ -34,8 +35,7 @@ void Show(const QString& text, bool beep)
     }
     if (beep)
         QApplication::beep();
-    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(AppTitle), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    TMessageBox box(text, QApplication::activeWindow());
     box.exec();
 }
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -298,5 +299,24 @@ TEST_F(Olvin4Panel, EverythingFitsTheChildArea)
         EXPECT_EQ(ClippedWidgets(*Panel).join(QLatin1Char('\n')).toStdString(), "");
         // The rows come first: the page beside them keeps room for its notice.
         EXPECT_GE(Panel->PageControl1->width(), Panel->PageControl1->minimumSizeHint().width());
+        // The notice wraps at whatever width the page gets, but never inside
+        // the model's name.
+        const auto* notice = page->findChild<QLabel*>();
+        ASSERT_NE(notice, nullptr);
+        for (int width = notice->contentsRect().width(); width > 40; width -= 5) {
+            QTextLayout layout(notice->text(), notice->font());
+            QTextOption wrap;
+            wrap.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(wrap);
+            layout.beginLayout();
+            QStringList lines;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                lines << notice->text().mid(line.textStart(), line.textLength()).replace(QChar(0x00A0), u' ');
+            }
+            layout.endLayout();
+            SCOPED_TRACE(lines.join(QStringLiteral(" / ")).toStdString());
+            EXPECT_EQ(lines.filter(QStringLiteral("«Ольвин 4э»")).size(), 1);
+        }
     }
 }
