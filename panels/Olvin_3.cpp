@@ -5,6 +5,7 @@
 #include "app/Frames.h"
 #include "ui/Dialogs.h"
 #include "ui/MaskEdit.h"
+#include "ui/Memo.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -438,6 +439,5 @@ void TOlvin_3m::Button8Click()
 
 void TOlvin_3m::DecodeStatistics(const QByteArray& frame)
 {
-    for (const QString& line : olvin3m::StatisticsLines(frame, ui::Now().time()))
-        Memo1->appendPlainText(line);
+    ui::AppendFromItsTop(Memo1, olvin3m::StatisticsLines(frame, ui::Now().time()));
 }

@@ -6,6 +6,7 @@
 #include "ui/Dialogs.h"
 #include "ui/GroupBox.h"
 #include "ui/MaskEdit.h"
+#include "ui/Memo.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -413,7 +414,5 @@ void TSelta::DecodeStatistics(const QByteArray& frame)
     const auto stats = DecodeStatisticsFrame(frame);
     if (!stats)
         return;
-    const QStringList lines = StatisticsLines(*stats, FDisplayMode1, FDisplayMode2, ui::Now().time());
-    for (const QString& line : lines)
-        Memo1->appendPlainText(line);
+    ui::AppendFromItsTop(Memo1, StatisticsLines(*stats, FDisplayMode1, FDisplayMode2, ui::Now().time()));
 }

@@ -17,8 +17,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -713,6 +715,33 @@ TEST_F(Olvin3m, StatisticsLinesWithTheTimeOfTheAnswer)
     ASSERT_EQ(lines.size(), 42);
     EXPECT_EQ(lines[21], "Время получения статистики 09:06:00");
     EXPECT_EQ(lines[37], "Охранный шлейф - БЫЛ ОТКРЫТ");
+}
+
+// The memo is shorter than the statistics: it shows their first line, the
+// time, and after a second answer the first line of that one.
+TEST_F(Olvin3m, StatisticsOpenAtTheirFirstLine)
+{
+    Panel->resize(kPanelArea);
+    Panel->PageControl1->setCurrentWidget(Panel->TabSheet2);
+    Panel->show();
+    const auto topLine = [this] {
+        QCoreApplication::processEvents();
+        return Panel->Memo1->cursorForPosition(QPoint(1, 1)).block().text().toStdString();
+    };
+    for (const QTime time : {QTime(9, 5, 7), QTime(9, 6, 0)}) {
+        SCOPED_TRACE(time.toString().toStdString());
+        ui::SetClock([time] { return QDateTime(QDate(2026, 3, 4), time); });
+        Respond(kStatisticsAnswer);
+        ASSERT_GT(Panel->Memo1->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(topLine(), "Время получения статистики " + time.toString("hh:mm:ss").toStdString());
+    }
+    // Opened on the settings page, the statistics page shows them from the top too.
+    Panel->Button8->click();
+    Panel->PageControl1->setCurrentWidget(Panel->TabSheet1);
+    Respond(StatusFrame({}));
+    Respond(kStatisticsAnswer);
+    Panel->PageControl1->setCurrentWidget(Panel->TabSheet2);
+    EXPECT_EQ(topLine(), "Время получения статистики 09:06:00");
 }
 
 TEST_F(Olvin3m, StatisticsThatCannotBeTakenOrAreShortShowNothingUncarried)
