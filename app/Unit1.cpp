@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/EmptyAreaHint.h"
 #include "app/Frames.h"
 #include "devices/Cp1251.h"
 #include "devices/NumberFormat.h"
@@ -136,6 +137,7 @@ void TForm1::BuildControls()
 
     MdiArea = new QMdiArea(central);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    new TEmptyAreaHint(MdiArea);
     column->addWidget(MdiArea, 1);
 
     StatusBar1 = new QStatusBar(this);

@@ -11,6 +11,7 @@
 #include "ui/LogView.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -95,6 +96,36 @@ TEST_F(MainWindowTest, StartsWithPortsListedAndNothingChosen)
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(form->StatusPanelText(i), (QStringList{"Запросы", "0", "Ответы", "0", "Ошибки", "0", ""}[i]));
     EXPECT_FALSE(form->BComPort1->Connected());
+}
+
+// One line on the empty area, under the child windows and not one of them;
+// the first panel takes its place, and an area emptied again shows it again.
+TEST_F(MainWindowTest, EmptyAreaSaysWhatToDoFirstUntilAModelIsChosen)
+{
+    form->show();
+    auto* hint = form->MdiArea->findChild<QLabel*>("EmptyAreaHint");
+    ASSERT_NE(hint, nullptr);
+    const auto shown = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return hint->isVisible();
+    };
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(hint->text(), "Выберите порт, устройство и номер, затем нажмите «Старт»");
+    EXPECT_TRUE(form->MdiArea->subWindowList().isEmpty());
+    EXPECT_EQ(hint->geometry(), form->MdiArea->viewport()->rect());
+    EXPECT_LE(hint->sizeHint().width(), hint->width()) << "one line that fits";
+
+    const struct {
+        int model;
+        bool hinted;
+    } steps[] = {{1, false}, {2, false}, {3, false}, {-1, true}, {0, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.model);
+        form->ComboBox3->setCurrentIndex(step.model);
+        EXPECT_EQ(shown(), step.hinted);
+    }
+    form->CurrentChild()->close();
+    EXPECT_TRUE(shown());
 }
 
 TEST_F(MainWindowTest, StartChecksPortThenModelThenNumber)
