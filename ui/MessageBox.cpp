@@ -103,6 +103,8 @@ TMessageBox::TMessageBox(const QString& text, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QString::fromLatin1(AppTitle));
     setModal(true);
+    // A box of its own font, the program's face a size up from the forms: its
+    // lines are broken in it, whichever window (or none) it comes from.
     setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
 
     const QString kept = KeepPhrasesTogether(text);
