@@ -264,7 +264,30 @@ devices::TChecked CheckMaxAndMin(const QByteArray& deviceNumber, const TChannelI
         return TChecked::Refuse(
             ChannelMessage("МИНИМАЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № %1 СЛИШКОМ ВЕЛИКО: НЕ БОЛЕЕ %2", in.Number)
                 .arg(largest));
-    return TChecked::Accept(Request(deviceNumber, "W" + QByteArray::number(in.Number) + xxx + nnn));
+    return TChecked::Accept(MaxAndMinRequest(deviceNumber, in.Number, xxx, nnn));
+}
+
+QByteArray MaxAndMinRequest(const QByteArray& deviceNumber, int channel, const QByteArray& maximum,
+                            const QByteArray& minimum)
+{
+    return Request(deviceNumber, "W" + QByteArray::number(channel) + maximum + minimum);
+}
+
+QByteArray AlarmRequest(const QByteArray& deviceNumber, int modeIndex)
+{
+    return Request(deviceNumber, "B" + QByteArray::number(qMax(modeIndex, 0)));
+}
+
+const QStringList& SensorTypeNames()
+{
+    static const QStringList names = {QStringLiteral("0-5 мА"), QStringLiteral("4-20 мА")};
+    return names;
+}
+
+const QStringList& AlarmModeNames()
+{
+    static const QStringList names = {QStringLiteral("Нормально выключен"), QStringLiteral("Нормально включен")};
+    return names;
 }
 
 } // namespace selta

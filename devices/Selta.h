@@ -96,6 +96,16 @@ struct TChannelInput {
 // "D": sensor type and limit. "W": maximum and minimum, as counts.
 devices::TChecked CheckTypeAndLimit(const QByteArray& deviceNumber, const TChannelInput& input);
 devices::TChecked CheckMaxAndMin(const QByteArray& deviceNumber, const TChannelInput& input);
+// The "W" request of counts already made (three digits each).
+QByteArray MaxAndMinRequest(const QByteArray& deviceNumber, int channel, const QByteArray& maximum,
+                            const QByteArray& minimum);
+// The alarm-signal mode: "B" and the index of its list.
+QByteArray AlarmRequest(const QByteArray& deviceNumber, int modeIndex);
+
+// The sensor types (index = wire code) and the alarm-signal modes, named for
+// the outputs and files; the page's lists show the sensors its own way.
+const QStringList& SensorTypeNames();
+const QStringList& AlarmModeNames();
 
 QByteArray Request(const QByteArray& deviceNumber, const QByteArray& command);
 

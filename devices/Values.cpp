@@ -247,9 +247,7 @@ std::optional<std::vector<TValue>> Olvin3mVersion(const QByteArray& frame)
 
 // ---- Сельта ----
 
-const QString SensorNames[] = {QStringLiteral("0-5 мА"), QStringLiteral("4-20 мА")};
-
-QString SensorName(char type) { return SensorNames[type == '0' ? 0 : 1]; }
+QString SensorName(char type) { return selta::SensorTypeNames()[type == '0' ? 0 : 1]; }
 
 std::vector<TValueInfo> SeltaChannelInfos(int n, bool status)
 {
@@ -325,7 +323,7 @@ std::optional<std::vector<TValue>> Selta(TItem item, const QByteArray& frame)
             return std::nullopt;
         for (const selta::ChannelRecord& r : s->Channel)
             AppendRecord(v, r);
-        v.push_back(s->Alarm == '0' ? QStringLiteral("Нормально выключен") : QStringLiteral("Нормально включен"));
+        v.push_back(selta::AlarmModeNames()[s->Alarm == '0' ? 0 : 1]);
         return v;
     }
     const auto s = selta::DecodeStatisticsFrame(frame);

@@ -397,7 +397,7 @@ void TSelta::Button4Click() { Write(CheckTypeAndLimit(DeviceNumber, Input(1))); 
 
 void TSelta::Button5Click() { Write(CheckMaxAndMin(DeviceNumber, Input(1))); }
 
-void TSelta::Button6Click() { FPendingRequest = Request("B" + QByteArray::number(qMax(ComboBox3->currentIndex(), 0))); }
+void TSelta::Button6Click() { FPendingRequest = selta::AlarmRequest(DeviceNumber, ComboBox3->currentIndex()); }
 
 void TSelta::Button7Click() { FPendingRequest = Request("u"); }
 
