@@ -22,7 +22,12 @@ std::optional<QByteArray> TDevice::Respond(const QByteArray& body)
 {
     if (!Accepts(body))
         return std::nullopt;
-    const auto answer = Handle(body.mid(FPrefix.size() + FAddress.size()));
+    const QByteArray command = body.mid(FPrefix.size() + FAddress.size());
+    FSilent = FSilent || (!FSilentFrom.isEmpty() && command.startsWith(FSilentFrom));
+    if (FSilent)
+        return std::nullopt;
+    const bool refused = !FRefused.isEmpty() && command.startsWith(FRefused);
+    const auto answer = Handle(refused ? QByteArray(1, devices::StatusLetter) : command);
     if (!answer)
         return std::nullopt;
     return Reply(*answer);

@@ -31,6 +31,13 @@ public:
     void SetLive(bool on) { FLive = on; }
     bool Live() const { return FLive; }
 
+    // A refused write: a request whose command begins with this is answered
+    // as a status request and changes nothing.
+    void SetRefusedCommand(QByteArray prefix) { FRefused = std::move(prefix); }
+    // A unit that falls silent mid-run: from the first request whose command
+    // begins with this, it answers nothing at all.
+    void SetSilentFrom(QByteArray prefix) { FSilentFrom = std::move(prefix); }
+
     // Is the request meant for this device (prefix and address)?
     virtual bool Accepts(const QByteArray& body) const;
     // The answer frame, or nothing for a request the device does not take.
@@ -55,6 +62,9 @@ private:
     QByteArray FPrefix;
     QByteArray FAddress;
     bool FLive = true;
+    QByteArray FRefused;
+    QByteArray FSilentFrom;
+    bool FSilent = false;
 };
 
 // value as exactly width decimal digits, held within what they can show.

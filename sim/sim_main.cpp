@@ -218,6 +218,11 @@ int main(int argc, char** argv)
         {"noise", "Share of answers with stray bytes before \"~\".", "share"},
         {"late", QString("Share of answers sent late (%1 ms).").arg(sim::TBus::LateMs), "share"},
         {"seed", "Seed of live values and faults (default 1).", "n"},
+        {"refuse-write",
+         "Every device answers a request whose command (after model and address) begins with CMD, such as U05, W1 "
+         "or U3, with its status and keeps what it holds: a refused write.",
+         "cmd"},
+        {"silent-from", "Every device falls silent from the first request whose command begins with CMD.", "cmd"},
         {"log", "One line per exchange on stderr."},
         {"print-port", "Print the link's path on stdout once serving, and again after each re-plug; at the end the "
                        "number of requests that arrived while an answer was still on the line (\"collisions N\")."},
@@ -274,8 +279,11 @@ int main(int argc, char** argv)
     }
 
     sim::TBus bus(seed);
-    for (const sim::TDeviceSpec& d : devices)
-        bus.Add(d.Model, d.Address);
+    for (const sim::TDeviceSpec& d : devices) {
+        sim::TDevice& device = bus.Add(d.Model, d.Address);
+        device.SetRefusedCommand(p.value("refuse-write").toLatin1());
+        device.SetSilentFrom(p.value("silent-from").toLatin1());
+    }
     bus.SetFaults(faults);
     if (p.isSet("log"))
         bus.SetLog(LogExchange);
