@@ -85,6 +85,56 @@ TPair PairOf(TMsg msg)
                 "%1 MQTT messages wait unacknowledged; new answers are not published until the broker takes them"};
     case TMsg::MqttUndelivered:
         return {"сообщений не доставлено брокеру MQTT %2: %1", "%1 messages not delivered to MQTT broker %2"};
+    case TMsg::NoCalibration:
+        return {"у модели «%1» нет заводской юстировки", "model \"%1\" has no factory calibration"};
+    case TMsg::PassportUnreadable:
+        return {"файл %1 не читается: %2", "cannot read file %1: %2"};
+    case TMsg::PassportRefused:
+        return {"файл %1 отклонён, в линию ничего не послано: %2", "file %1 refused, nothing was sent: %2"};
+    case TMsg::PassportOtherModel:
+        return {"файл снят с модели «%1», а выбрана «%2»", "the file is of model \"%1\", the device asked is \"%2\""};
+    case TMsg::PassportOtherAddress:
+        return {"файл снят с устройства %1, работа идёт с устройством %2",
+                "the file was read from device %1; this run is with device %2"};
+    case TMsg::PassportNotSaved:
+        return {"паспорт не сохранён в %1: %2", "the passport was not saved to %1: %2"};
+    case TMsg::PassportSaved:
+        return {"уставок сохранено: %1, в файл %2", "%1 settings saved to %2"};
+    case TMsg::PassportSame:
+        return {"все %1 уставок совпадают с файлом", "all %1 settings are as in the file"};
+    case TMsg::PassportDiffer:
+        return {"отличаются от файла уставок: %1 из %2", "%1 of %2 settings differ from the file"};
+    case TMsg::PassportWritten:
+        return {"записано и подтверждено: %1, записано, но прочитано другое: %2, не записано: %3",
+                "written and confirmed: %1, written but read back different: %2, not written: %3"};
+    case TMsg::PassportCut:
+        return {"прервано на шаге %1 из %2 (%3): %4", "cut at step %1 of %2 (%3): %4"};
+    case TMsg::PassportAcknowledged:
+        return {"; записей, подтверждённых устройством до этого: %1",
+                "; writes the device acknowledged before it: %1"};
+    case TMsg::PassportStopped:
+        return {"остановлено", "stopped"};
+    case TMsg::PassportBadAnswer:
+        return {"устройство трижды ответило не на этот запрос: %1",
+                "the device answered another request three times: %1"};
+    case TMsg::PassportColumnsSave:
+        return {"ключ\tуставка\tзначение\tединицы", "key\tsetting\tvalue\tunit"};
+    case TMsg::PassportColumns:
+        return {"ключ\tуставка\tфайл\tустройство\tитог", "key\tsetting\tfile\tdevice\tresult"};
+    case TMsg::PassportSameValue:
+        return {"совпадает", "same"};
+    case TMsg::PassportDifferentValue:
+        return {"отличается", "differs"};
+    case TMsg::PassportNotRead:
+        return {"не прочитано", "not read"};
+    case TMsg::CalibrationConfirm:
+        return {"Записать в устройство %1 заводскую юстировку всех 8 каналов из файла? Это калибровка завода: "
+                "неверная испортит все измерения. Введите «да», чтобы записать: ",
+                "Write the factory calibration of all 8 channels from the file to device %1? It is the factory's "
+                "calibration: a wrong one spoils every measurement. Type \"yes\" to write it: "};
+    case TMsg::CalibrationNotConfirmed:
+        return {"заводская юстировка не подтверждена: ничего не записано",
+                "the factory calibration was not confirmed: nothing was written"};
     }
     return {"", ""};
 }

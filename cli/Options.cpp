@@ -4,6 +4,7 @@
 #include "cli/Messages.h"
 #include "cli/Mqtt.h"
 #include "devices/Frame.h"
+#include "devices/Passport.h"
 
 #include <QSet>
 
@@ -61,6 +62,8 @@ QSet<QString> OptionsOf(TCommand command)
         return common + QSet<QString>{"model", "address", "channel"};
     case TCommand::Send:
         return common + QSet<QString>{"raw"};
+    case TCommand::Settings:
+        return {"port", "baud", "log", "model", "address", "file", "calibration"};
     case TCommand::Help:
     case TCommand::Version:
         break;
@@ -74,6 +77,8 @@ QStringList Required(TCommand command)
     case TCommand::Poll:
     case TCommand::Read:
         return {"port", "model", "address"};
+    case TCommand::Settings:
+        return {"port", "model", "address", "file"};
     case TCommand::Scan:
         return {"port", "model"};
     case TCommand::Send:
@@ -159,6 +164,10 @@ QString Apply(TOptions& o, const QString& name, const QString& value)
         if (const QString reason = CheckMqttAddress(value); !reason.isEmpty())
             return reason;
         o.Mqtt = value;
+    } else if (name == "file") {
+        if (value.isEmpty())
+            return Reason("пустое имя файла", "an empty file name");
+        o.File = value;
     } else if (name == "mqtt-credentials") {
         if (value.isEmpty())
             return Reason("пустое имя файла", "an empty file name");
@@ -178,6 +187,8 @@ QString CommandName(TCommand command)
         return "read";
     case TCommand::Send:
         return "send";
+    case TCommand::Settings:
+        return "settings";
     case TCommand::Help:
     case TCommand::Version:
         break;
@@ -207,7 +218,8 @@ TParsed ParseArguments(const QStringList& args)
         return parsed;
     }
     static const QList<std::pair<QString, TCommand>> commands = {
-        {"poll", TCommand::Poll}, {"scan", TCommand::Scan}, {"read", TCommand::Read}, {"send", TCommand::Send}};
+        {"poll", TCommand::Poll}, {"scan", TCommand::Scan},         {"read", TCommand::Read},
+        {"send", TCommand::Send}, {"settings", TCommand::Settings}};
     bool known = false;
     for (const auto& [name, command] : commands)
         if (first == name) {
@@ -225,6 +237,20 @@ TParsed ParseArguments(const QStringList& args)
         if (arg == "--help" || arg == "-h") {
             o.Command = TCommand::Help;
             return parsed;
+        }
+        if (!arg.startsWith("--") && o.Command == TCommand::Settings && !whatGiven) {
+            static const QList<std::pair<QString, TSettingsOp>> ops = {
+                {"save", TSettingsOp::Save}, {"compare", TSettingsOp::Compare}, {"write", TSettingsOp::Write}};
+            whatGiven = std::any_of(ops.begin(), ops.end(), [&](const auto& op) {
+                if (arg == op.first)
+                    o.SettingsOp = op.second;
+                return arg == op.first;
+            });
+            if (!whatGiven)
+                return fail(Text(TMsg::BadValue)
+                                .arg("settings", arg,
+                                     Reason("ожидается save, compare или write", "save, compare or write is expected")));
+            continue;
         }
         if (!arg.startsWith("--")) {
             if (o.Command != TCommand::Read || whatGiven)
@@ -257,8 +283,8 @@ TParsed ParseArguments(const QStringList& args)
         }
         if (!allowed.contains(name))
             return fail(Text(TMsg::UnknownOption).arg(CommandName(o.Command), "--" + name));
-        if (name == "log") {
-            o.Log = true;
+        if (name == "log" || name == "calibration") {
+            (name == "log" ? o.Log : o.Calibration) = true;
             continue;
         }
         if (!hasValue) {
@@ -275,6 +301,16 @@ TParsed ParseArguments(const QStringList& args)
             return fail(Text(TMsg::MissingOption).arg("--" + name));
     if (o.Command == TCommand::Read && !whatGiven)
         return fail(Text(TMsg::MissingOption).arg("settings|statistics|version|calibration"));
+    if (o.Command == TCommand::Settings) {
+        if (!whatGiven)
+            return fail(Text(TMsg::MissingOption).arg("save|compare|write"));
+        if (!passport::ModelOf(o.Kind))
+            return fail(passport::NoSettingsText(o.Kind).In(English()));
+        if (o.Calibration && o.Kind != devices::TDeviceKind::Torvis)
+            return fail(Text(TMsg::NoCalibration).arg(ModelName(o.Kind)));
+        if (o.Calibration && o.SettingsOp == TSettingsOp::Compare)
+            return fail(Text(TMsg::UnknownOption).arg("settings compare", "--calibration"));
+    }
     if (o.Command == TCommand::Scan && o.From > o.To)
         return fail(Text(TMsg::BadValue)
                         .arg("--to", QString::number(o.To),
@@ -303,6 +339,9 @@ QString HelpText()
         читает уставки, статистику, версию или юстировку, где они у модели есть
   send  --port ПОРТ --raw ТЕЛО
         дополняет ТЕЛО контрольной суммой и CR, посылает и печатает ответ
+  settings save|compare|write --port ПОРТ --model МОДЕЛЬ --address NNN --file ФАЙЛ [--calibration]
+        паспорт уставок: сохраняет уставки устройства в файл, сравнивает их с файлом
+        или записывает файл в устройство, проверяя каждую уставку повторным чтением
 
 Параметры:
   --port ПОРТ        порт: имя (ttyUSB0, vsim0) или путь
@@ -317,6 +356,8 @@ QString HelpText()
   --timeout МС       scan: время ожидания ответа (по умолчанию 300)
   --channel N        read: канал ТОРВИС, 1-8 (9 — типы дискретных входов в settings)
   --raw ТЕЛО         send: тело запроса, начиная с «#», например "#SLT001T"
+  --file ФАЙЛ        settings: файл паспорта уставок (JSON)
+  --calibration      settings save|write: и заводскую юстировку ТОРВИС (запись — после подтверждения)
   --format ФОРМАТ    json (по умолчанию), text, csv или influx (протокол строк InfluxDB)
   --mqtt mqtt://УЗЕЛ[:ПОРТ]/ПРЕФИКС
                      poll: каждый ответ в JSON в тему ПРЕФИКС/<модель>/<адрес>, QoS 1
@@ -328,11 +369,13 @@ QString HelpText()
 
 Коды завершения:
   0  успех
+  1  settings: при сравнении есть различия, при записи не всё подтверждено
   2  неверные аргументы
   3  ошибка порта
   4  нет эха от адаптера (порт, адаптер, проводка)
   5  нет ответа от устройства (адрес, питание, шина)
   6  ответ не прошёл проверку (контрольная сумма, чужой адрес или не тот ответ)
+  7  settings: файл отклонён или юстировка не подтверждена; в линию ничего не послано
   129, 130, 143  остановлен сигналом SIGHUP, SIGINT или SIGTERM
 
 Сообщения выводятся на stderr по-русски; LANG=C даёт их по-английски.
@@ -349,6 +392,9 @@ Commands:
         reads the settings, statistics, version or calibration where the model has them
   send  --port PORT --raw BODY
         frames BODY with its checksum and CR, sends it and prints the answer
+  settings save|compare|write --port PORT --model MODEL --address NNN --file FILE [--calibration]
+        settings passport: saves the device's settings to a file, compares them with
+        the file or writes the file to the device, each setting confirmed by reading it back
 
 Options:
   --port PORT        the port: a name (ttyUSB0, vsim0) or a path
@@ -363,6 +409,8 @@ Options:
   --timeout MS       scan: response timeout (default 300)
   --channel N        read: a ТОРВИС channel, 1-8 (9: the discrete input types with settings)
   --raw BODY         send: the request body, beginning with "#", e.g. "#SLT001T"
+  --file FILE        settings: the settings passport file (JSON)
+  --calibration      settings save|write: the ТОРВИС factory calibration too (written after a confirmation)
   --format FORMAT    json (default), text, csv or influx (InfluxDB line protocol)
   --mqtt mqtt://HOST[:PORT]/PREFIX
                      poll: each answer's JSON to the topic PREFIX/<model>/<address>, QoS 1
@@ -374,11 +422,13 @@ Options:
 
 Exit status:
   0  success
+  1  settings: the compare found differences, or the write left settings unconfirmed
   2  bad arguments
   3  port error
   4  no echo from the adapter (port, adapter, wiring)
   5  no answer from the device (address, power, bus)
   6  the answer failed its check (checksum, another address, or not the answer asked for)
+  7  settings: the file refused, or the calibration not confirmed; nothing was sent
   129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM
 
 Messages go to stderr in Russian; LANG=C gives them in English.

@@ -11,16 +11,19 @@ namespace cli {
 // Exit statuses, as --help and the manual page list them.
 enum TExit : int {
     ExitOk = 0,
+    ExitDiffers = 1, // settings: a compare found differences, a write left some unconfirmed
     ExitUsage = 2,
     ExitPort = 3,
     ExitNoEcho = 4,
     ExitNoAnswer = 5,
     ExitBadAnswer = 6,
+    ExitFile = 7, // settings: the file refused, or the calibration not confirmed
 };
 
-enum class TCommand { Help, Version, Poll, Scan, Read, Send };
+enum class TCommand { Help, Version, Poll, Scan, Read, Send, Settings };
 enum class TFormat { Json, Text, Csv, Influx };
 enum class TReadWhat { Settings, Statistics, Version, Calibration };
+enum class TSettingsOp { Save, Compare, Write };
 
 struct TOptions {
     TCommand Command = TCommand::Help;
@@ -41,6 +44,9 @@ struct TOptions {
     bool Log = false;
     QString Mqtt;            // poll: the broker's address, as given
     QString MqttCredentials; // poll: a file with the broker's user name and password
+    TSettingsOp SettingsOp = TSettingsOp::Save;
+    QString File;             // settings: the passport
+    bool Calibration = false; // settings: the factory calibration too
 };
 
 struct TParsed {

@@ -94,6 +94,15 @@ bool TCliSession::Start(const TOptions& options)
             return false;
         }
     }
+    if (options.Command == TCommand::Settings) {
+        // The file is read and checked before the port opens.
+        FPassport = std::make_unique<TPassportCommand>(FOut, FErr);
+        const TPassportCommand::TRefusal refusal = FPassport->Prepare(options, ConfirmCalibration);
+        if (refusal.Status != ExitOk) {
+            Finish(refusal.Status, refusal.Message);
+            return false;
+        }
+    }
     if (FOwnPort) {
         try {
             FOwnPort->SetPort(options.Port);
@@ -123,6 +132,9 @@ bool TCliSession::Start(const TOptions& options)
     case TCommand::Send:
         Send(devices::MakeFrame(options.Raw));
         break;
+    case TCommand::Settings:
+        Send(FPassport->Request());
+        break;
     case TCommand::Help:
     case TCommand::Version:
         Finish(ExitOk);
@@ -138,7 +150,20 @@ int TCliSession::Run(const TOptions& options)
     return FStatus;
 }
 
-void TCliSession::Stop(int status) { Finish(status); }
+void TCliSession::Stop(int status)
+{
+    if (!CutPassport(passport::TCut::Stopped, status, Text(TMsg::PassportStopped)))
+        Finish(status);
+}
+
+bool TCliSession::CutPassport(passport::TCut why, int status, const QString& cause)
+{
+    if (FOptions.Command != TCommand::Settings || !FPassport || FFinished)
+        return false;
+    FPassport->Cut(why, status, cause);
+    Finish(FPassport->Status(), FPassport->Message());
+    return true;
+}
 
 void TCliSession::Send(const QByteArray& request)
 {
@@ -256,6 +281,9 @@ void TCliSession::DeliverFrame(const QByteArray& frame)
         break;
     case TCommand::Send:
         OnRaw(frame);
+        break;
+    case TCommand::Settings:
+        OnPassport(frame);
         break;
     case TCommand::Help:
     case TCommand::Version:
@@ -424,6 +452,14 @@ void TCliSession::OnRaw(const QByteArray& frame)
         Finish(ExitBadAnswer, BadAnswerText(r));
 }
 
+void TCliSession::OnPassport(const QByteArray& frame)
+{
+    if (FPassport->Answer(frame))
+        Finish(FPassport->Status(), FPassport->Message());
+    else
+        Send(FPassport->Request());
+}
+
 QString TCliSession::LossMessage() const
 {
     return FEngine.LastLossCause() == TLinkLossCause::NoEcho ? Text(TMsg::NoEcho)
@@ -444,6 +480,9 @@ void TCliSession::DeclareLinkLost()
         PollGoesOn();
         return;
     }
+    const int status = FEngine.LastLossCause() == TLinkLossCause::NoEcho ? ExitNoEcho : ExitNoAnswer;
+    if (CutPassport(passport::TCut::LinkLost, status, LossMessage()))
+        return;
     Finish(FEngine.LastLossCause() == TLinkLossCause::NoEcho ? ExitNoEcho : ExitNoAnswer, LossMessage());
 }
 
@@ -452,7 +491,8 @@ void TCliSession::DeviceLost()
     if (FFinished)
         return;
     if (FOptions.Command != TCommand::Poll) {
-        Finish(ExitPort, Text(TMsg::PortLost).arg(FOptions.Port));
+        if (!CutPassport(passport::TCut::PortLost, ExitPort, Text(TMsg::PortLost).arg(FOptions.Port)))
+            Finish(ExitPort, Text(TMsg::PortLost).arg(FOptions.Port));
         return;
     }
     // Unattended polling waits for the same adapter and goes on when it is back.
@@ -480,7 +520,9 @@ void TCliSession::Reopened(const QString& lost, const QString& name, qint64 gone
 void TCliSession::ReportError(const std::exception& error)
 {
     const QString text = QString::fromUtf8(error.what());
-    Finish(ExitPort, Text(TMsg::PortError).arg(FOptions.Port, PortMessage(text)));
+    const QString message = Text(TMsg::PortError).arg(FOptions.Port, PortMessage(text));
+    if (!CutPassport(passport::TCut::PortLost, ExitPort, message))
+        Finish(ExitPort, message);
 }
 
 } // namespace cli

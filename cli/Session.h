@@ -3,6 +3,7 @@
 #include "cli/Decode.h"
 #include "cli/Options.h"
 #include "cli/Output.h"
+#include "cli/Passport.h"
 #include "engine/ExchangeEngine.h"
 #include "engine/QtExchangeClock.h"
 
@@ -39,6 +40,9 @@ public:
     // Ends the run from outside (a signal), as the given status.
     void Stop(int status);
 
+    // settings write --calibration: asks the technician before anything is sent.
+    TPassportCommand::TConfirm ConfirmCalibration;
+
     // Each answer as it is printed, with its JSON, for a feed beside the output.
     std::function<void(const TRecord& record, const QString& json)> OnRecord;
 
@@ -69,6 +73,9 @@ private:
     void OnScan(const QByteArray& frame);
     void OnRead(const QByteArray& frame);
     void OnRaw(const QByteArray& frame);
+    void OnPassport(const QByteArray& frame);
+    // The settings run cut for the cause given; false for any other command.
+    bool CutPassport(passport::TCut why, int status, const QString& cause);
     void PollNext();
     void ScanNext();
     void ScanDone();
@@ -96,6 +103,7 @@ private:
     TRecordWriter FWriter{TFormat::Json};
     bool FWriterReady = false;
     TReadPlan FPlan;
+    std::unique_ptr<TPassportCommand> FPassport;
     bool FFinished = false;
     int FStatus = ExitOk;
     int FMeasured = 0; // response times the engine had measured at the last answer

@@ -9,8 +9,10 @@
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -79,6 +81,18 @@ int main(int argc, char** argv)
 
     cli::TCliSession session([](const QString& text) { Line(stdout, text); }, err);
     session.FProgressInPlace = ::isatty(STDERR_FILENO);
+    session.ConfirmCalibration = [](const QString& prompt) {
+        const QByteArray text = prompt.toUtf8();
+        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
+        std::fflush(stderr);
+        std::string answer;
+        std::getline(std::cin, answer);
+        // An answer that came from a pipe left no line end of its own on the terminal.
+        if (!::isatty(STDIN_FILENO))
+            std::fputc('\n', stderr);
+        const QString word = QString::fromStdString(answer).trimmed().toLower();
+        return word == QStringLiteral("да") || word == QStringLiteral("yes");
+    };
     if (feed)
         session.OnRecord = [&](const cli::TRecord&, const QString& json) { feed->Publish(topic, json.toUtf8()); };
 

@@ -1,4 +1,5 @@
 // zorvex-cli as a technician runs it, against zorvex-sim.
+#include "support/CliRun.h"
 #include "support/Frames.h"
 #include "support/LockHolder.h"
 #include "support/SimFixture.h"
@@ -12,38 +13,7 @@
 #include <pty.h>
 #include <thread>
 
-#ifndef ZORVEX_CLI_BINARY
-#error "ZORVEX_CLI_BINARY must name the zorvex-cli executable"
-#endif
-
 namespace {
-
-struct TRun {
-    int Status = -1;
-    QStringList Out;
-    QString Err;
-};
-
-TRun RunCli(const QStringList& args, const QString& lang = "ru_RU.UTF-8")
-{
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("LC_ALL");
-    env.remove("LC_MESSAGES");
-    env.insert("LANG", lang);
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(ZORVEX_CLI_BINARY), args);
-    TRun run;
-    if (!cli.waitForFinished(60000)) {
-        cli.kill();
-        cli.waitForFinished();
-        return run;
-    }
-    run.Status = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
-    run.Out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    run.Err = QString::fromUtf8(cli.readAllStandardError());
-    return run;
-}
 
 QJsonObject Json(const QString& line) { return QJsonDocument::fromJson(line.toUtf8()).object(); }
 

@@ -70,6 +70,19 @@ TEST(OptionsTest, ArgumentsAreCheckedAndRead)
          "неверное значение --mqtt «http://broker/plant»: ожидается mqtt://УЗЕЛ[:ПОРТ]/ПРЕФИКС"},
         {"poll --port p --model SLT --address 1 --mqtt-credentials /etc/x", "не задан параметр --mqtt"},
         {"scan --port p --model SLT --mqtt mqtt://broker/plant", "команда scan не знает параметра --mqtt"},
+        {"settings --port p --model SLT --address 1 --file f", "не задан параметр save|compare|write"},
+        {"settings restore --port p --model SLT --address 1 --file f",
+         "неверное значение settings «restore»: ожидается save, compare или write"},
+        {"settings save --port p --model SLT --address 1", "не задан параметр --file"},
+        {"settings save --port p --model OV4 --address 1 --file f",
+         "у модели «Ольвин 4э» нет уставок: её панель их не читает"},
+        {"settings write --port p --model SLT --address 1 --file f --calibration",
+         "у модели «Сельта» нет заводской юстировки"},
+        {"settings compare --port p --model TRV --address 1 --file f --calibration",
+         "команда settings compare не знает параметра --calibration"},
+        {"settings save --port p --model TRV --address 1 --file f --format json",
+         "команда settings не знает параметра --format"},
+        {"settings write --port p --model TRV --address 1 --file f --calibration", ""},
     };
     for (const Row& row : refused) {
         const cli::TParsed parsed = cli::ParseArguments(row.Args.split(' ', Qt::SkipEmptyParts));
