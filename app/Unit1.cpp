@@ -308,6 +308,8 @@ void TForm1::BComPort1DeviceLost(QObject* Sender)
     Q_UNUSED(Sender);
     // Closing waits for the port's thread, so it happens after this delivery.
     QMetaObject::invokeMethod(this, ui::Guard([this] {
+                                  if (FTap)
+                                      FTap->ExchangeEnded(TExchangeEnd::PortLost);
                                   const QString name = BComPort1->Port();
                                   ClosePort();
                                   if (FReconnect->DeviceLost()) {
@@ -367,6 +369,8 @@ bool TForm1::PortSelected() const { return ComboBox1->currentIndex() >= 0; }
 
 void TForm1::ComboBox3Change()
 {
+    if (FTap)
+        FTap->ExchangeEnded(TExchangeEnd::ModelChanged);
     if (FReconnect->Cancel())
         Edit1->setText(QStringLiteral("Опрос остановлен"));
     PollActive = false;
@@ -432,6 +436,8 @@ void TForm1::Button1Click()
     }
     FReconnect->Cancel();
     PollActive = false;
+    if (FTap)
+        FTap->ExchangeEnded(TExchangeEnd::Stopped);
     FEngine->StopRun();
     Button1->setText(QStringLiteral("Старт"));
     Edit1->setText(QStringLiteral("Опрос остановлен"));
@@ -479,6 +485,11 @@ void TForm1::DeliverFrame(const QByteArray& frame)
             Edit1->setText(line.chopped(FLossSuffix.size()));
         FLossSuffix.clear();
     }
+    if (FTap && FTap->TakeAnswer(frame)) {
+        if (TDevicePanel* panel = HookedPanel())
+            panel->SendNext();
+        return;
+    }
     if (TDevicePanel* panel = HookedPanel())
         panel->HandleResponse(frame);
 }
@@ -489,6 +500,8 @@ void TForm1::Timer1Timer() { FEngine->ResponseTimeout(); }
 
 void TForm1::DeclareLinkLost()
 {
+    if (FTap)
+        FTap->ExchangeEnded(TExchangeEnd::LinkLost);
     if (TDevicePanel* panel = HookedPanel(devices::THook::LinkLost))
         panel->LinkLost();
     if (!PollActive)

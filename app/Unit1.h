@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DevicePanel.h"
+#include "app/ExchangeTap.h"
 #include "app/PortReconnect.h"
 #include "engine/ExchangeEngine.h"
 #include "engine/QtExchangeClock.h"
@@ -69,6 +70,8 @@ public:
     QMenu* ServiceMenu = nullptr;
     // Adds an item to the service menu; the button shows once it has one.
     void AddServiceAction(QAction* action);
+    // One tap at a time sees the answers first (nullptr: none).
+    void SetExchangeTap(TExchangeTap* tap) { FTap = tap; }
     QFrame* Panel2 = nullptr;
     ui::TLogView* Memo1 = nullptr;
     QFrame* Panel4 = nullptr;
@@ -156,6 +159,7 @@ private:
     std::array<QLabel*, 7> FStatusPanels{};
     // What the last lost link added to the status line.
     QString FLossSuffix;
+    TExchangeTap* FTap = nullptr;
 };
 
 // The reason a file could not be written, in Russian for the common causes

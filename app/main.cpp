@@ -1,3 +1,4 @@
+#include "app/PassportDialog.h"
 #include "app/Unit1.h"
 #include "panels/PanelFactory.h"
 #include "ui/Application.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     ui::TApplication::setDesktopFileName(QStringLiteral("org.zorvex.Zorvex"));
     TForm1 form;
     form.SetPanelFactory(&panels::CreatePanel);
+    InstallPassport(form);
     form.show();
     return ui::TApplication::exec();
 }

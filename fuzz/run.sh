@@ -23,8 +23,9 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 # The longest input a target needs: a frame and what a technician types fit in
 # 512 bytes; the engine's receive buffer (4096) and the mask edit's three texts
-# need more. Shorter inputs are faster to run, so more of them are tried.
-max_len() { case "$1" in engine_rx|mask_edit) echo 8192 ;; *) echo 512 ;; esac; }
+# need more, and a settings passport with its calibration some ten kilobytes.
+# Shorter inputs are faster to run, so more of them are tried.
+max_len() { case "$1" in engine_rx|mask_edit) echo 8192 ;; passport_file) echo 16384 ;; *) echo 512 ;; esac; }
 # Allocation stacks are not recorded: that took a sixth of each run. To see
 # them for a finding, run its target on the artifact alone.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0}
