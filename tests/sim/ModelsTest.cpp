@@ -329,3 +329,28 @@ TEST(AllModels, EveryAnswerOfALivePollHasAValidChecksum)
             ASSERT_EQ(a[4], body.back()) << body.constData();
         }
 }
+
+// A refused write is answered with the status and changes nothing; a unit
+// silent from a request on answers nothing after it, whatever is asked.
+TEST(DeviceFaults, RefusedWriteAndSilenceFromARequest)
+{
+    sim::TBus bus;
+    auto& s = bus.Add<sim::TSelta>("001");
+    SetExampleState(s);
+    s.SetRefusedCommand("W1");
+    s.SetSilentFrom("D2");
+    struct Row {
+        QByteArray Body;
+        QByteArray Letter; // of the answer; empty: none
+    };
+    const Row rows[] = {
+        {"#SLT001W1999000", "T"}, {"#SLT001W2480200", "W"}, {"#SLT001u", "u"},
+        {"#SLT001D21100", ""},    {"#SLT001u", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Body.toStdString());
+        const QByteArray answer = Ask(bus, row.Body);
+        EXPECT_EQ(answer.mid(4, 1), row.Letter);
+    }
+    EXPECT_EQ(s.Channel[0].Maximum, 400);
+}
