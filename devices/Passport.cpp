@@ -716,6 +716,8 @@ TText OutcomeText(TOutcome outcome)
         return {QStringLiteral("только чтение"), QStringLiteral("read only")};
     case TOutcome::Skipped:
         return {QStringLiteral("не записывалось"), QStringLiteral("not asked for")};
+    case TOutcome::Unknown:
+        return {QStringLiteral("неизвестно: запись прервана"), QStringLiteral("unknown: cut while writing")};
     }
     return {};
 }
@@ -822,8 +824,12 @@ void TJob::StepDone()
 
 void TJob::Cut(TCut why)
 {
-    if (!Ended())
-        FCut = why;
+    if (Ended())
+        return;
+    FCut = why;
+    // The unit may have taken the write whose answer never came.
+    if (FSteps[std::size_t(FStep)].Write && why != TCut::BadAnswer)
+        FInFlight = FSteps[std::size_t(FStep)].Index;
 }
 
 TText TJob::StepText(int step) const
@@ -857,7 +863,9 @@ std::vector<TOutcome> TJob::Outcomes() const
                 const auto& list = FWrites[w].Settings;
                 if (std::find(list.begin(), list.end(), int(i)) == list.end())
                     continue;
-                if (!FAcknowledged[w])
+                if (int(w) == FInFlight)
+                    o = TOutcome::Unknown;
+                else if (!FAcknowledged[w])
                     o = TOutcome::NotWritten;
                 else if (!FReadBack[std::size_t(s.Read)])
                     o = TOutcome::Unconfirmed;

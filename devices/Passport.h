@@ -113,6 +113,7 @@ enum class TOutcome {
     Differs,     // written, read back different
     NotWritten,  // refused by the device, or not reached before a cut
     Unconfirmed, // written, the read-back cut off
+    Unknown,     // the run was cut while this write waited for its answer
     ReadOnly,    // never written (the line speed)
     Skipped,     // factory calibration not asked for
 };
@@ -187,6 +188,7 @@ private:
     TValues FFile;
     QString FInfo;
     std::vector<char> FAcknowledged; // per write: 1 acknowledged, 0 refused or not reached
+    int FInFlight = -1;              // the write a cut caught unanswered
     std::vector<char> FReadBack;     // per read: 1 once answered
 };
 

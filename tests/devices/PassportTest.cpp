@@ -269,7 +269,7 @@ TEST(PassportTest, WriteRunTellsWhatBecameOfEachSetting)
           O::Differs, O::Confirmed},
          6},
         {"link lost after the first write", {ackD1}, passport::TCut::LinkLost,
-         {O::Unconfirmed, O::Unconfirmed, O::NotWritten, O::NotWritten, O::NotWritten, O::NotWritten, O::NotWritten,
+         {O::Unconfirmed, O::Unconfirmed, O::Unknown, O::Unknown, O::NotWritten, O::NotWritten, O::NotWritten,
           O::NotWritten, O::NotWritten},
          1},
         {"three answers of another unit", {WithSum("~002D1"), WithSum("~002D1"), WithSum("~002D1")},
