@@ -172,8 +172,8 @@ bool TPassportDialog::Ready()
 std::optional<passport::TPassport> TPassportDialog::ReadChosenFile()
 {
     if (FileEdit->text().isEmpty()) {
-        const QString name = QFileDialog::getOpenFileName(this, windowTitle(), QString(),
-                                                          QStringLiteral("Паспорт уставок (*.json)"));
+        const QString name =
+            QFileDialog::getOpenFileName(this, windowTitle(), QString(), QStringLiteral("Паспорт уставок (*.json)"));
         if (name.isEmpty())
             return std::nullopt;
         FileEdit->setText(name);
@@ -208,9 +208,8 @@ void TPassportDialog::SaveClick()
             return;
         path = *chosen;
         FileEdit->setText(path);
-    } else if (QFile::exists(path) &&
-               !Confirm(QStringLiteral("Файл %1 уже есть. Заменить его паспортом устройства %2?")
-                            .arg(path, QString::fromLatin1(DeviceNumber)))) {
+    } else if (QFile::exists(path) && !Confirm(QStringLiteral("Файл %1 уже есть. Заменить его паспортом устройства %2?")
+                                                   .arg(path, QString::fromLatin1(DeviceNumber)))) {
         return;
     }
     FSavePath = path;
@@ -239,13 +238,13 @@ void TPassportDialog::WriteClick()
     const bool calibration = CalibrationBox->isVisible() && CalibrationBox->isChecked();
     const passport::TWritePlan plan = passport::PlanWrite(*FFile, DeviceNumber, calibration);
     if (!plan.Refusal.IsEmpty()) {
-        ui::ShowError(QStringLiteral("Файл паспорта не принят, в устройство ничего не послано: %1").arg(plan.Refusal.Ru));
+        ui::ShowError(
+            QStringLiteral("Файл паспорта не принят, в устройство ничего не послано: %1").arg(plan.Refusal.Ru));
         return;
     }
-    if (calibration &&
-        !Confirm(QStringLiteral("Записать в устройство %1 заводскую юстировку всех 8 каналов из файла?\n"
-                                "Это калибровка завода: неверная испортит все измерения.")
-                     .arg(QString::fromLatin1(DeviceNumber)))) {
+    if (calibration && !Confirm(QStringLiteral("Записать в устройство %1 заводскую юстировку всех 8 каналов из файла?\n"
+                                               "Это калибровка завода: неверная испортит все измерения.")
+                                    .arg(QString::fromLatin1(DeviceNumber)))) {
         ui::ShowMessage(QStringLiteral("Заводская юстировка не подтверждена: ничего не записано"));
         return;
     }
@@ -379,8 +378,9 @@ void TPassportDialog::Finish()
             summary = QStringLiteral("Паспорт не сохранён в %1: %2").arg(FSavePath, file.errorString());
             ui::ShowError(summary);
         } else {
-            const auto saved = std::count_if(model.Settings.begin(), model.Settings.end(),
-                                             [&](const passport::TSetting& s) { return !s.Calibration || p.Calibration; });
+            const auto saved =
+                std::count_if(model.Settings.begin(), model.Settings.end(),
+                              [&](const passport::TSetting& s) { return !s.Calibration || p.Calibration; });
             summary = QStringLiteral("Уставок сохранено: %1, в файл %2").arg(saved).arg(FSavePath);
             FFile = p;
             ShowFile();
@@ -452,8 +452,9 @@ void TPassportDialog::ShowTable()
     Table->setRowCount(0);
     for (int i = 0; i < int(model.Settings.size()); ++i) {
         const passport::TSetting& s = model.Settings[std::size_t(i)];
-        const bool calibrationRead = op == TOperation::Compare ? FFile && FFile->Calibration
-                                                               : CalibrationBox->isVisible() && CalibrationBox->isChecked();
+        const bool calibrationRead = op == TOperation::Compare
+                                         ? FFile && FFile->Calibration
+                                         : CalibrationBox->isVisible() && CalibrationBox->isChecked();
         if (s.Calibration && !calibrationRead)
             continue;
         QString result;
@@ -493,9 +494,9 @@ void TPassportDialog::ShowTable()
 
 void TPassportDialog::SetRunning(bool running)
 {
-    for (QWidget* w : {static_cast<QWidget*>(SaveButton), static_cast<QWidget*>(CompareButton),
-                       static_cast<QWidget*>(WriteButton), static_cast<QWidget*>(CalibrationBox),
-                       static_cast<QWidget*>(FileEdit), static_cast<QWidget*>(BrowseButton)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(SaveButton), static_cast<QWidget*>(CompareButton), static_cast<QWidget*>(WriteButton),
+          static_cast<QWidget*>(CalibrationBox), static_cast<QWidget*>(FileEdit), static_cast<QWidget*>(BrowseButton)})
         w->setEnabled(!running);
     CancelButton->setEnabled(running);
 }

@@ -110,8 +110,7 @@ TPair PairOf(TMsg msg)
     case TMsg::PassportCut:
         return {"прервано на шаге %1 из %2 (%3): %4", "cut at step %1 of %2 (%3): %4"};
     case TMsg::PassportAcknowledged:
-        return {"; записей, подтверждённых устройством до этого: %1",
-                "; writes the device acknowledged before it: %1"};
+        return {"; записей, подтверждённых устройством до этого: %1", "; writes the device acknowledged before it: %1"};
     case TMsg::PassportStopped:
         return {"остановлено", "stopped"};
     case TMsg::PassportBadAnswer:

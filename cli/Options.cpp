@@ -217,9 +217,11 @@ TParsed ParseArguments(const QStringList& args)
         o.Command = TCommand::Version;
         return parsed;
     }
-    static const QList<std::pair<QString, TCommand>> commands = {
-        {"poll", TCommand::Poll}, {"scan", TCommand::Scan},         {"read", TCommand::Read},
-        {"send", TCommand::Send}, {"settings", TCommand::Settings}};
+    static const QList<std::pair<QString, TCommand>> commands = {{"poll", TCommand::Poll},
+                                                                 {"scan", TCommand::Scan},
+                                                                 {"read", TCommand::Read},
+                                                                 {"send", TCommand::Send},
+                                                                 {"settings", TCommand::Settings}};
     bool known = false;
     for (const auto& [name, command] : commands)
         if (first == name) {
@@ -247,9 +249,10 @@ TParsed ParseArguments(const QStringList& args)
                 return arg == op.first;
             });
             if (!whatGiven)
-                return fail(Text(TMsg::BadValue)
-                                .arg("settings", arg,
-                                     Reason("ожидается save, compare или write", "save, compare or write is expected")));
+                return fail(
+                    Text(TMsg::BadValue)
+                        .arg("settings", arg,
+                             Reason("ожидается save, compare или write", "save, compare or write is expected")));
             continue;
         }
         if (!arg.startsWith("--")) {

@@ -38,12 +38,13 @@ TPassportCommand::TRefusal TPassportCommand::Prepare(const TOptions& o, const TC
         return {ExitFile, Text(TMsg::PassportRefused).arg(o.File, read.Error.In(english))};
     FFile = *read.Passport;
     if (FFile->Kind != o.Kind)
-        return {ExitFile, Text(TMsg::PassportRefused)
-                              .arg(o.File, Text(TMsg::PassportOtherModel)
-                                               .arg(devices::KindListName(FFile->Kind), devices::KindListName(o.Kind)))};
+        return {ExitFile,
+                Text(TMsg::PassportRefused)
+                    .arg(o.File, Text(TMsg::PassportOtherModel)
+                                     .arg(devices::KindListName(FFile->Kind), devices::KindListName(o.Kind)))};
     if (FFile->Address != o.Address)
-        FErr(QStringLiteral("zorvex-cli: ") + Text(TMsg::PassportOtherAddress)
-                                                  .arg(QString::fromLatin1(FFile->Address), QString::fromLatin1(o.Address)));
+        FErr(QStringLiteral("zorvex-cli: ") +
+             Text(TMsg::PassportOtherAddress).arg(QString::fromLatin1(FFile->Address), QString::fromLatin1(o.Address)));
     if (o.SettingsOp == TSettingsOp::Compare) {
         FJob = std::make_unique<passport::TJob>(passport::TJob::Compare(*FFile, o.Address));
         return {};
@@ -81,10 +82,8 @@ void TPassportCommand::Cut(TCut why, int status, const QString& cause)
     FJob->Cut(why);
     FEnded = true;
     FStatus = status;
-    FMessage = Text(TMsg::PassportCut)
-                   .arg(step + 1)
-                   .arg(FJob->StepCount())
-                   .arg(FJob->StepText(step).In(English()), cause);
+    FMessage =
+        Text(TMsg::PassportCut).arg(step + 1).arg(FJob->StepCount()).arg(FJob->StepText(step).In(English()), cause);
     if (FJob->Operation() == TOperation::Write)
         FMessage += Text(TMsg::PassportAcknowledged).arg(FJob->WritesAcknowledged());
     if (FSave)
@@ -99,8 +98,8 @@ void TPassportCommand::End()
     const passport::TModel& model = *passport::ModelOf(FJob->Kind());
     switch (FJob->Operation()) {
     case TOperation::Save: {
-        const passport::TPassport p = FJob->Passport(QDateTime::currentDateTime().toOffsetFromUtc(
-            QDateTime::currentDateTime().offsetFromUtc()));
+        const passport::TPassport p =
+            FJob->Passport(QDateTime::currentDateTime().toOffsetFromUtc(QDateTime::currentDateTime().offsetFromUtc()));
         const QByteArray bytes = passport::ToFile(p);
         if (FSave->write(bytes) != bytes.size() || !FSave->commit()) {
             FStatus = ExitFile;
@@ -108,26 +107,30 @@ void TPassportCommand::End()
             return;
         }
         PrintTable();
-        const int saved = int(std::count_if(model.Settings.begin(), model.Settings.end(),
-                                            [&](const passport::TSetting& s) { return !s.Calibration || p.Calibration; }));
+        const int saved =
+            int(std::count_if(model.Settings.begin(), model.Settings.end(),
+                              [&](const passport::TSetting& s) { return !s.Calibration || p.Calibration; }));
         FMessage = Text(TMsg::PassportSaved).arg(saved).arg(FOptions.File);
         break;
     }
     case TOperation::Compare: {
         PrintTable();
         const int differ = int(FJob->Differences().size());
-        const int compared = int(std::count_if(model.Settings.begin(), model.Settings.end(),
-                                               [&](const passport::TSetting& s) { return !s.Calibration || FFile->Calibration; }));
+        const int compared =
+            int(std::count_if(model.Settings.begin(), model.Settings.end(),
+                              [&](const passport::TSetting& s) { return !s.Calibration || FFile->Calibration; }));
         FStatus = differ ? ExitDiffers : ExitOk;
-        FMessage = differ ? Text(TMsg::PassportDiffer).arg(differ).arg(compared) : Text(TMsg::PassportSame).arg(compared);
+        FMessage =
+            differ ? Text(TMsg::PassportDiffer).arg(differ).arg(compared) : Text(TMsg::PassportSame).arg(compared);
         break;
     }
     case TOperation::Write: {
         PrintTable();
         const std::vector<TOutcome> outcomes = FJob->Outcomes();
         const auto counted = [&](TOutcome o) { return int(std::count(outcomes.begin(), outcomes.end(), o)); };
-        FStatus = counted(TOutcome::Differs) + counted(TOutcome::NotWritten) + counted(TOutcome::Unconfirmed) ? ExitDiffers
-                                                                                                             : ExitOk;
+        FStatus = counted(TOutcome::Differs) + counted(TOutcome::NotWritten) + counted(TOutcome::Unconfirmed)
+                      ? ExitDiffers
+                      : ExitOk;
         FMessage = Text(TMsg::PassportWritten)
                        .arg(counted(TOutcome::Confirmed))
                        .arg(counted(TOutcome::Differs))

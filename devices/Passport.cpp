@@ -59,14 +59,13 @@ TSetting Choice(QString key, QString caption, QStringList choices, int read)
 TModel Olvin3mModel()
 {
     TModel m{TDeviceKind::Olvin3M, {}, {}};
-    m.Reads = {{{"идентификация", "the identification"}, false, true},
-               {{"уставки", "the settings"}, false, false}};
+    m.Reads = {{{"идентификация", "the identification"}, false, true}, {{"уставки", "the settings"}, false, false}};
     const auto& infos = devices::ValueInfos(TDeviceKind::Olvin3M, TItem::Settings);
     for (int n = 0; n < olvin3m::SettingCount; ++n) {
         const olvin3m::TSetting& row = olvin3m::Settings()[std::size_t(n)];
         const devices::TValueInfo& info = infos[std::size_t(n)];
-        TSetting s = Digits(info.Key, QString::fromUtf8(row.Caption), QString::fromUtf8(row.Unit), row.Width,
-                            info.Decimals, 1);
+        TSetting s =
+            Digits(info.Key, QString::fromUtf8(row.Caption), QString::fromUtf8(row.Unit), row.Width, info.Decimals, 1);
         s.Writable = n + 1 != olvin3m::ReadOnlySetting;
         m.Settings.push_back(s);
     }
@@ -120,10 +119,10 @@ TModel TorvisModel()
     for (const devices::TValueInfo& info : devices::ValueInfos(TDeviceKind::Torvis, TItem::DiscreteTypes))
         m.Settings.push_back(Choice(info.Key, info.Caption, torvis::DiscreteTypeNames(), kTorvisDiscreteRead));
     for (int n = 1; n <= torvis::AnalogCount; ++n) {
-        m.Reads.push_back({{QStringLiteral("юстировка канала %1").arg(n),
-                            QStringLiteral("the calibration of channel %1").arg(n)},
-                           true,
-                           false});
+        m.Reads.push_back(
+            {{QStringLiteral("юстировка канала %1").arg(n), QStringLiteral("the calibration of channel %1").arg(n)},
+             true,
+             false});
         for (const devices::TValueInfo& info : devices::ValueInfos(TDeviceKind::Torvis, TItem::Calibration)) {
             TSetting s = Digits(QStringLiteral("a%1_calibration_%2").arg(n).arg(info.Key),
                                 QStringLiteral("Канал %1: %2").arg(n).arg(info.Caption), QString(),
@@ -141,7 +140,10 @@ bool AllDigits(const QString& text)
 }
 
 // A field of digits: kept only when whole, as the typed values keep it.
-QString Whole(const QString& digits, int width) { return digits.size() == width && AllDigits(digits) ? digits : QString(); }
+QString Whole(const QString& digits, int width)
+{
+    return digits.size() == width && AllDigits(digits) ? digits : QString();
+}
 
 QString Index(int index, const QStringList& list)
 {
@@ -171,7 +173,8 @@ bool DecodeRead(const TModel& model, int read, const QByteArray& number, const Q
             if (devices::ResponseLetter(frame) != olvin3m::IdentificationLetter)
                 return false;
             const auto v = devices::DecodeValues(model.Kind, TItem::Version, frame);
-            info = v && v->size() == 3 && std::holds_alternative<QString>((*v)[2]) ? std::get<QString>((*v)[2]) : QString();
+            info = v && v->size() == 3 && std::holds_alternative<QString>((*v)[2]) ? std::get<QString>((*v)[2])
+                                                                                   : QString();
             return true;
         }
         // A short answer would leave settings out of the passport.
@@ -305,10 +308,7 @@ TText SettingFault(const TSetting& s, const TText& why)
             QStringLiteral("setting %1 (%2): %3").arg(s.Key, s.Caption, why.En)};
 }
 
-QString MaxShown(const TSetting& s, bool english)
-{
-    return Shown(s, QString(s.Width, QLatin1Char('9')), english);
-}
+QString MaxShown(const TSetting& s, bool english) { return Shown(s, QString(s.Width, QLatin1Char('9')), english); }
 
 // The file's value of a setting as the model's values hold it.
 std::optional<QString> ValueFromJson(const TSetting& s, const QJsonValue& v, TText& fault)
@@ -350,8 +350,7 @@ std::optional<QString> ValueFromJson(const TSetting& s, const QJsonValue& v, TTe
     }
     case TSettingType::Level: {
         const QString text = v.toString();
-        const bool printable =
-            std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u' ' && c <= u'~'; });
+        const bool printable = std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u' ' && c <= u'~'; });
         if (!v.isString() || text.size() > torvis::LevelWidth || !printable) {
             fault = {QStringLiteral("ожидается уровень из 5 символов, например \"+12.5\""),
                      QStringLiteral("a level of 5 characters such as \"+12.5\" is expected")};
@@ -375,9 +374,9 @@ QString JsonError(const QJsonParseError& error, bool english)
 // The model's own check refused a value: the file's value named with its message.
 TText Refused(const TSetting& s, const QString& value, const QString& message)
 {
-    return SettingFault(s, {QStringLiteral("%1 — %2").arg(Shown(s, value), message),
-                            QStringLiteral("%1 refused by the model's check (%2)").arg(Shown(s, value, true),
-                                                                                        message)});
+    return SettingFault(s,
+                        {QStringLiteral("%1 — %2").arg(Shown(s, value), message),
+                         QStringLiteral("%1 refused by the model's check (%2)").arg(Shown(s, value, true), message)});
 }
 
 TText WritingText(const TSetting& s)
@@ -398,7 +397,9 @@ void PlanOlvin3m(const TModel& m, const TValues& v, const QByteArray& number, TW
     for (int step = 1; step <= olvin3m::WriteStepCount; ++step) {
         // Steps 1 to 21 write rows 1 to 21, the last one the water meter's preset (row 23).
         const int i = step < olvin3m::WriteStepCount ? step - 1 : olvin3m::SettingCount - 1;
-        plan.Writes.push_back({write.Requests[std::size_t(step - 1)], olvin3m::WriteStepAnswer(step), {i},
+        plan.Writes.push_back({write.Requests[std::size_t(step - 1)],
+                               olvin3m::WriteStepAnswer(step),
+                               {i},
                                WritingText(m.Settings[std::size_t(i)])});
     }
 }
@@ -422,7 +423,9 @@ void PlanSelta(const TModel& m, const TValues& v, const QByteArray& number, TWri
             plan.Refusal = Refused(m.Settings[std::size_t(limit)], in.LimitText, typeAndLimit.Message);
             return;
         }
-        plan.Writes.push_back({typeAndLimit.Frame, 'D', {sensor, limit},
+        plan.Writes.push_back({typeAndLimit.Frame,
+                               'D',
+                               {sensor, limit},
                                {QStringLiteral("запись типа датчика и предела канала %1").arg(n),
                                 QStringLiteral("writing %1sensor and %1limit").arg(ch)}});
         // The counts travel as the device sent them: no display mode between.
@@ -434,7 +437,9 @@ void PlanSelta(const TModel& m, const TValues& v, const QByteArray& number, TWri
               QStringLiteral("writing %1maximum and %1minimum").arg(ch)}});
     }
     const int alarm = key("alarm_mode");
-    plan.Writes.push_back({selta::AlarmRequest(number, v[std::size_t(alarm)].toInt()), 'B', {alarm},
+    plan.Writes.push_back({selta::AlarmRequest(number, v[std::size_t(alarm)].toInt()),
+                           'B',
+                           {alarm},
                            WritingText(m.Settings[std::size_t(alarm)])});
 }
 
@@ -464,8 +469,11 @@ void PlanTorvis(const TModel& m, const TValues& v, const QByteArray& number, boo
             plan.Refusal = Refused(m.Settings[std::size_t(named)], v[std::size_t(named)], checked.Message);
             return;
         }
-        plan.Writes.push_back({checked.Frame, torvis::SettingsWrittenLetter, settings,
-                               {QStringLiteral("запись канала %1").arg(n), QStringLiteral("writing channel %1").arg(n)}});
+        plan.Writes.push_back(
+            {checked.Frame,
+             torvis::SettingsWrittenLetter,
+             settings,
+             {QStringLiteral("запись канала %1").arg(n), QStringLiteral("writing channel %1").arg(n)}});
     }
     std::array<int, torvis::DiscreteCount> types{};
     std::vector<int> discrete;
@@ -478,9 +486,11 @@ void PlanTorvis(const TModel& m, const TValues& v, const QByteArray& number, boo
         plan.Refusal = Refused(m.Settings[std::size_t(discrete.front())], QString(), checked.Message);
         return;
     }
-    plan.Writes.push_back({checked.Frame, torvis::SettingsWrittenLetter, discrete,
-                           {QStringLiteral("запись типов дискретных входов"),
-                            QStringLiteral("writing the discrete input types")}});
+    plan.Writes.push_back(
+        {checked.Frame,
+         torvis::SettingsWrittenLetter,
+         discrete,
+         {QStringLiteral("запись типов дискретных входов"), QStringLiteral("writing the discrete input types")}});
     if (!calibration)
         return;
     for (int n = 1; n <= torvis::AnalogCount; ++n) {
@@ -492,7 +502,9 @@ void PlanTorvis(const TModel& m, const TValues& v, const QByteArray& number, boo
             plan.Refusal = Refused(m.Settings[std::size_t(upper)], v[std::size_t(upper)], c.Message);
             return;
         }
-        plan.Writes.push_back({c.Frame, torvis::CalibrationWrittenLetter, {upper, lower},
+        plan.Writes.push_back({c.Frame,
+                               torvis::CalibrationWrittenLetter,
+                               {upper, lower},
                                {QStringLiteral("запись заводской юстировки канала %1").arg(n),
                                 QStringLiteral("writing the factory calibration of channel %1").arg(n)}});
     }
@@ -585,8 +597,9 @@ TFileRead FromFile(const QByteArray& bytes)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return fail({QStringLiteral("файл не в формате JSON: %1, символ %2").arg(JsonError(error, false)).arg(error.offset),
-                     QStringLiteral("the file is not JSON: %1 at character %2").arg(JsonError(error, true)).arg(error.offset)});
+        return fail(
+            {QStringLiteral("файл не в формате JSON: %1, символ %2").arg(JsonError(error, false)).arg(error.offset),
+             QStringLiteral("the file is not JSON: %1 at character %2").arg(JsonError(error, true)).arg(error.offset)});
     if (!doc.isObject() || doc.object().value("passport").toString() != kMarker)
         return fail({QStringLiteral("это не паспорт уставок: нет поля \"passport\": \"%1\"").arg(kMarker),
                      QStringLiteral("not a settings passport: no field \"passport\": \"%1\"").arg(kMarker)});
@@ -608,7 +621,8 @@ TFileRead FromFile(const QByteArray& bytes)
         return fail(NoSettingsText(p.Kind));
     const QString address = o.value("address").toString();
     if (!o.value("address").isString() || address.size() != 3 || !AllDigits(address))
-        return fail(typeFault("address", "номером из трёх цифр, например \"001\"", "a number of three digits such as \"001\""));
+        return fail(
+            typeFault("address", "номером из трёх цифр, например \"001\"", "a number of three digits such as \"001\""));
     p.Address = address.toLatin1();
     p.Saved = QDateTime::fromString(o.value("saved").toString(), Qt::ISODate);
     if (!p.Saved.isValid())
@@ -635,8 +649,10 @@ TFileRead FromFile(const QByteArray& bytes)
         const QString key = entry.value("key").toString();
         const int i = SettingIndex(*model, key);
         if (i < 0)
-            return fail({QStringLiteral("у модели «%1» нет уставки \"%2\"").arg(devices::KindListName(p.Kind), key.left(40)),
-                         QStringLiteral("model \"%1\" has no setting \"%2\"").arg(devices::KindListName(p.Kind), key.left(40))});
+            return fail(
+                {QStringLiteral("у модели «%1» нет уставки \"%2\"").arg(devices::KindListName(p.Kind), key.left(40)),
+                 QStringLiteral("model \"%1\" has no setting \"%2\"")
+                     .arg(devices::KindListName(p.Kind), key.left(40))});
         const TSetting& s = model->Settings[std::size_t(i)];
         if (given[std::size_t(i)])
             return fail(SettingFault(s, {QStringLiteral("указана дважды"), QStringLiteral("given twice")}));
@@ -679,7 +695,8 @@ TWritePlan PlanWrite(const TPassport& file, const QByteArray& number, bool calib
     for (std::size_t i = 0; i < model->Settings.size(); ++i) {
         const TSetting& s = model->Settings[i];
         if (s.Writable && (!s.Calibration || calibration) && file.Values.at(i).isEmpty()) {
-            plan.Refusal = SettingFault(s, {QStringLiteral("в файле нет значения"), QStringLiteral("the file has no value")});
+            plan.Refusal =
+                SettingFault(s, {QStringLiteral("в файле нет значения"), QStringLiteral("the file has no value")});
             return plan;
         }
     }
@@ -893,9 +910,6 @@ std::vector<int> TJob::Differences() const
     return out;
 }
 
-TPassport TJob::Passport(const QDateTime& saved) const
-{
-    return {FKind, FNumber, saved, FInfo, FCalibration, FDevice};
-}
+TPassport TJob::Passport(const QDateTime& saved) const { return {FKind, FNumber, saved, FInfo, FCalibration, FDevice}; }
 
 } // namespace passport

@@ -14,10 +14,10 @@ protected:
     TRun Settings(const QString& op, const QString& model, const QString& address, const QString& file,
                   const QStringList& extra = {}, const QByteArray& input = {})
     {
-        return RunCli(QStringList{"settings", op, "--port", Link(), "--model", model, "--address", address, "--file",
-                                  file} +
-                          extra,
-                      "ru_RU.UTF-8", input);
+        return RunCli(
+            QStringList{"settings", op, "--port", Link(), "--model", model, "--address", address, "--file", file} +
+                extra,
+            "ru_RU.UTF-8", input);
     }
 };
 
@@ -81,14 +81,15 @@ TEST_F(PassportCliTest, RefusedWriteAndLostLinkAreToldSettingBySetting)
     EXPECT_EQ(refused.Status, 1);
     EXPECT_EQ(KeysWith(refused.Out, "не записано"), QStringList{"overload_sensitivity"});
     EXPECT_EQ(KeysWith(refused.Out, "записано и подтверждено").size(), 21);
-    EXPECT_EQ(refused.Err, "zorvex-cli: файл снят с устройства 001, работа идёт с устройством 002\n"
-                           "zorvex-cli: записано и подтверждено: 21, записано, но прочитано другое: 0, не записано: 1\n");
+    EXPECT_EQ(refused.Err,
+              "zorvex-cli: файл снят с устройства 001, работа идёт с устройством 002\n"
+              "zorvex-cli: записано и подтверждено: 21, записано, но прочитано другое: 0, не записано: 1\n");
 
     Sim.Terminate();
     Sim.WaitForFinished(10000);
     StartSim({"--fast", "--devices", "OV3:001", "--silent-from", "U05"});
-    const TRun cut = RunCli({"settings", "write", "--port", Link(), "--model", "OV3", "--address", "001", "--file", file},
-                            "C");
+    const TRun cut =
+        RunCli({"settings", "write", "--port", Link(), "--model", "OV3", "--address", "001", "--file", file}, "C");
     EXPECT_EQ(cut.Status, 5);
     EXPECT_EQ(cut.Err, "zorvex-cli: cut at step 5 of 23 (writing overload_sensitivity): no answer from device 001 "
                        "(check the address, the power, the bus); writes the device acknowledged before it: 4\n");
@@ -122,21 +123,45 @@ TEST_F(PassportCliTest, RefusedFilesSendNothing)
         QString Err;
     };
     const Row rows[] = {
-        {"write", "TRV", "004", slt, {}, {},
-         "zorvex-cli: файл " + slt + " отклонён, в линию ничего не послано: файл снят с модели «Сельта», а выбрана «ТОРВИС»\n"},
-        {"compare", "TRV", "004", slt, {}, {},
-         "zorvex-cli: файл " + slt + " отклонён, в линию ничего не послано: файл снят с модели «Сельта», а выбрана «ТОРВИС»\n"},
-        {"write", "SLT", "002", wide, {}, {},
-         "zorvex-cli: файл " + wide + " отклонён, в линию ничего не послано: уставка «Максимум, код 2» (ch2_maximum): "
-                                      "число вне пределов от 0 до 999\n"},
-        {"write", "TRV", "004", trv, {"--calibration"}, "нет\n",
+        {"write",
+         "TRV",
+         "004",
+         slt,
+         {},
+         {},
+         "zorvex-cli: файл " + slt +
+             " отклонён, в линию ничего не послано: файл снят с модели «Сельта», а выбрана «ТОРВИС»\n"},
+        {"compare",
+         "TRV",
+         "004",
+         slt,
+         {},
+         {},
+         "zorvex-cli: файл " + slt +
+             " отклонён, в линию ничего не послано: файл снят с модели «Сельта», а выбрана «ТОРВИС»\n"},
+        {"write",
+         "SLT",
+         "002",
+         wide,
+         {},
+         {},
+         "zorvex-cli: файл " + wide +
+             " отклонён, в линию ничего не послано: уставка «Максимум, код 2» (ch2_maximum): "
+             "число вне пределов от 0 до 999\n"},
+        {"write",
+         "TRV",
+         "004",
+         trv,
+         {"--calibration"},
+         "нет\n",
          "Записать в устройство 004 заводскую юстировку всех 8 каналов из файла? Это калибровка завода: неверная "
          "испортит все измерения. Введите «да», чтобы записать: \nzorvex-cli: заводская юстировка не подтверждена: "
          "ничего не записано\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE((row.Op + " " + row.File).toStdString());
-        const TRun run = Settings(row.Op, row.Model, row.Address, row.File, row.Extra + QStringList{"--log"}, row.Input);
+        const TRun run =
+            Settings(row.Op, row.Model, row.Address, row.File, row.Extra + QStringList{"--log"}, row.Input);
         EXPECT_EQ(run.Status, 7);
         // --log would show every frame on stderr: there is none.
         EXPECT_EQ(run.Err, row.Err);

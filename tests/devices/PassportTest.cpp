@@ -1,7 +1,6 @@
 #include "devices/Passport.h"
 #include "support/Frames.h"
 
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,19 +32,17 @@ const char* const SeltaFile = R"({
 
 passport::TPassport SeltaPassport()
 {
-    return {TDeviceKind::Selta,
-            "001",
-            QDateTime(QDate(2026, 5, 14), QTime(10, 22, 3), Qt::OffsetFromUTC, 3 * 3600),
-            QString(),
-            false,
-            {"0", "160", "400", "050", "1", "100", "480", "200", "0"}};
+    return {TDeviceKind::Selta, "001", QDateTime(QDate(2026, 5, 14), QTime(10, 22, 3), Qt::OffsetFromUTC, 3 * 3600),
+            QString(),          false, {"0", "160", "400", "050", "1", "100", "480", "200", "0"}};
 }
 
 // The answer of a "Сельта" to its settings read, as the unit above holds them
 // but for the given minimum of channel 2.
 QByteArray SeltaSettingsAnswer(const QByteArray& min2 = "200")
 {
-    return WithSum("~001u0160400050110048" "0" + min2 + "0");
+    return WithSum("~001u0160400050110048"
+                   "0" +
+                   min2 + "0");
 }
 
 TEST(PassportTest, FileIsWrittenAsTheManualShowsItAndReadBackWhole)
@@ -116,23 +113,34 @@ TEST(PassportTest, BadFilesAreRefusedNamingWhatIsWrong)
         {with("\"format\": 1", "\"format\": \"1\""), "формат паспорта \"format\" должен быть 1"},
         {with("\"SLT\"", "\"OV4\""), "у модели «Ольвин 4э» нет уставок: её панель их не читает"},
         {with("\"SLT\"", "7"), "поле \"model\" должно быть кодом модели: OV3, SLT или TRV"},
-        {with("\"address\": \"001\"", "\"address\": 1"), "поле \"address\" должно быть номером из трёх цифр, например \"001\""},
-        {with("2026-05-14T", "вчера "), "поле \"saved\" должно быть датой и временем, например \"2026-05-14T10:22:03\""},
-        {with("\"settings\": [", "\"settings\": {\"a\": [") + "}", "поле \"settings\" должно быть списком уставок [ … ]"},
-        {with("{\"key\": \"ch1_sensor\"", "[{\"key\": \"ch1_sensor\"").replace("\"unit\": \"\"},\n    {\"key\": \"ch1_limit\"", "\"unit\": \"\"}],\n    {\"key\": \"ch1_limit\""),
+        {with("\"address\": \"001\"", "\"address\": 1"),
+         "поле \"address\" должно быть номером из трёх цифр, например \"001\""},
+        {with("2026-05-14T", "вчера "),
+         "поле \"saved\" должно быть датой и временем, например \"2026-05-14T10:22:03\""},
+        {with("\"settings\": [", "\"settings\": {\"a\": [") + "}",
+         "поле \"settings\" должно быть списком уставок [ … ]"},
+        {with("{\"key\": \"ch1_sensor\"", "[{\"key\": \"ch1_sensor\"")
+             .replace("\"unit\": \"\"},\n    {\"key\": \"ch1_limit\"",
+                      "\"unit\": \"\"}],\n    {\"key\": \"ch1_limit\""),
          "settings[0]: ожидается объект с полями \"key\" и \"value\""},
         {with("\"caption\": \"Предел 1\"", "\"caption\": 1"), "settings[1]: поле \"caption\" должно быть текстом"},
         {with("ch1_limit", "ch9_limit"), "у модели «Сельта» нет уставки \"ch9_limit\""},
         {with("ch2_limit", "ch1_limit"), "уставка «Предел 1» (ch1_limit): указана дважды"},
         {with("\"value\": 400,", "\"max\": 400,"), "уставка «Максимум, код 1» (ch1_maximum): нет поля \"value\""},
         {with("\"value\": 400", "\"value\": \"400\""), "уставка «Максимум, код 1» (ch1_maximum): ожидается число"},
-        {with("\"value\": 1.60", "\"value\": 10.00"), "уставка «Предел 1» (ch1_limit): число вне пределов от 0 до 9,99"},
-        {with("\"value\": 1.60", "\"value\": -0.01"), "уставка «Предел 1» (ch1_limit): число вне пределов от 0 до 9,99"},
-        {with("\"value\": 1.60", "\"value\": 1e308"), "уставка «Предел 1» (ch1_limit): число вне пределов от 0 до 9,99"},
-        {with("\"value\": 1.60", "\"value\": 1.605"), "уставка «Предел 1» (ch1_limit): у числа больше 2 знаков после запятой"},
+        {with("\"value\": 1.60", "\"value\": 10.00"),
+         "уставка «Предел 1» (ch1_limit): число вне пределов от 0 до 9,99"},
+        {with("\"value\": 1.60", "\"value\": -0.01"),
+         "уставка «Предел 1» (ch1_limit): число вне пределов от 0 до 9,99"},
+        {with("\"value\": 1.60", "\"value\": 1e308"),
+         "уставка «Предел 1» (ch1_limit): число вне пределов от 0 до 9,99"},
+        {with("\"value\": 1.60", "\"value\": 1.605"),
+         "уставка «Предел 1» (ch1_limit): у числа больше 2 знаков после запятой"},
         {with("\"value\": 1.60", "\"value\": [[[1.60]]]"), "уставка «Предел 1» (ch1_limit): ожидается число"},
         {with("0-5 мА", "0-10 мА"), "уставка «Тип датчика 1» (ch1_sensor): ожидается одно из: «0-5 мА», «4-20 мА»"},
-        {with("    {\"key\": \"alarm_mode\", \"value\": \"Нормально выключен\", \"caption\": \"Сигнал аварии\", \"unit\": \"\"}\n", "")
+        {with("    {\"key\": \"alarm_mode\", \"value\": \"Нормально выключен\", \"caption\": \"Сигнал аварии\", "
+              "\"unit\": \"\"}\n",
+              "")
              .replace("\"unit\": \"\"},\n  ]", "\"unit\": \"\"}\n  ]"),
          "уставка «Сигнал аварии» (alarm_mode): её нет в файле"},
     };
@@ -155,7 +163,9 @@ TEST(PassportTest, TorvisFilesKeepCalibrationWholeOrOut)
     p.Saved = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
     const passport::TModel& m = *passport::ModelOf(TDeviceKind::Torvis);
     for (const passport::TSetting& s : m.Settings)
-        p.Values.push_back(s.Type == passport::TSettingType::Level ? "+12.5" : s.Type == passport::TSettingType::Choice ? "1" : "850");
+        p.Values.push_back(s.Type == passport::TSettingType::Level    ? "+12.5"
+                           : s.Type == passport::TSettingType::Choice ? "1"
+                                                                      : "850");
     for (const bool calibration : {false, true}) {
         SCOPED_TRACE(calibration);
         p.Calibration = calibration;
@@ -169,7 +179,7 @@ TEST(PassportTest, TorvisFilesKeepCalibrationWholeOrOut)
     const qsizetype at = file.indexOf("    {\"key\": \"a8_calibration_lower\"");
     const QByteArray half = file.left(at - 2) + "\n  ]\n}\n";
     EXPECT_EQ(passport::FromFile(half).Error.Ru, QStringLiteral("уставка «Канал 8: Нижние значение юстировки» "
-                                                               "(a8_calibration_lower): её нет в файле"));
+                                                                "(a8_calibration_lower): её нет в файле"));
     EXPECT_EQ(passport::FromFile(QByteArray(file).replace("\"+12.5\"", "\"+12.50\"")).Error.Ru,
               QStringLiteral("уставка «Канал 1: Верхнее значение датчика» (a1_upper): ожидается уровень из 5 "
                              "символов, например \"+12.5\""));
@@ -188,9 +198,13 @@ TEST(PassportTest, WritesAreCheckedByTheModelsOwnChecksFirst)
                                         devices::MakeFrame("#SLT002D21100"), devices::MakeFrame("#SLT002W2480200"),
                                         devices::MakeFrame("#SLT002B0")}));
 
-    passport::TPassport ov3{TDeviceKind::Olvin3M, "001", QDateTime::currentDateTime(), QString(), false,
-                            {"100", "060", "080", "010", "005", "250", "180", "160", "150", "450", "100", "020",
-                             "150", "05", "3", "3", "10", "01", "001", "30", "5", "", "00012345"}};
+    passport::TPassport ov3{TDeviceKind::Olvin3M,
+                            "001",
+                            QDateTime::currentDateTime(),
+                            QString(),
+                            false,
+                            {"100", "060", "080", "010", "005", "250", "180", "160", "150", "450", "100",     "020",
+                             "150", "05",  "3",   "3",   "10",  "01",  "001", "30",  "5",   "",    "00012345"}};
     const passport::TWritePlan plan = passport::PlanWrite(ov3, "001", false);
     ASSERT_EQ(plan.Writes.size(), 22u) << plan.Refusal.Ru.toStdString();
     EXPECT_EQ(plan.Writes.front().Request, devices::MakeFrame("#OV3001U01100"));
@@ -216,10 +230,16 @@ TEST(PassportTest, WritesAreCheckedByTheModelsOwnChecksFirst)
     const Row rows[] = {
         {"ТОРВИС as it is", torvis, false, "", 9},
         {"with calibration", torvis, true, "", 17},
-        {"calibration asked, none in the file", [&] { auto p = torvis; p.Calibration = false; return p; }(), true,
-         "в файле нет заводской юстировки: записывать нечего", 0},
+        {"calibration asked, none in the file",
+         [&] {
+             auto p = torvis;
+             p.Calibration = false;
+             return p;
+         }(),
+         true, "в файле нет заводской юстировки: записывать нечего", 0},
         {"a level without its sign", change(torvis, 10, "20.00"), false,
-         "уставка «Канал 2: Верхнее аварийное значение» (a2_alarm_high): 20.00 — Первым символом в предельных значениях "
+         "уставка «Канал 2: Верхнее аварийное значение» (a2_alarm_high): 20.00 — Первым символом в предельных "
+         "значениях "
          "датчика должен быть знак \"+\" или \"-\" ",
          0},
         {"points apart", change(torvis, 3, "+2.00"), false,
@@ -260,20 +280,28 @@ TEST(PassportTest, WriteRunTellsWhatBecameOfEachSetting)
                      ackW2 = WithSum("~001W2"), ackB = WithSum("~001B");
     const QByteArray status = WithSum("~001T0160400110048000NN");
     const Row rows[] = {
-        {"all confirmed", {ackD1, ackW1, ackD2, ackW2, ackB, SeltaSettingsAnswer()}, passport::TCut::None,
-         std::vector<O>(9, O::Confirmed), 6},
+        {"all confirmed",
+         {ackD1, ackW1, ackD2, ackW2, ackB, SeltaSettingsAnswer()},
+         passport::TCut::None,
+         std::vector<O>(9, O::Confirmed),
+         6},
         {"one write refused, one garbled then acknowledged, one read back different",
          {ackD1, status, "~001D2ZZ", ackD2, ackW2, ackB, SeltaSettingsAnswer("201")},
          passport::TCut::None,
          {O::Confirmed, O::Confirmed, O::NotWritten, O::NotWritten, O::Confirmed, O::Confirmed, O::Confirmed,
           O::Differs, O::Confirmed},
          6},
-        {"link lost after the first write", {ackD1}, passport::TCut::LinkLost,
+        {"link lost after the first write",
+         {ackD1},
+         passport::TCut::LinkLost,
          {O::Unconfirmed, O::Unconfirmed, O::Unknown, O::Unknown, O::NotWritten, O::NotWritten, O::NotWritten,
           O::NotWritten, O::NotWritten},
          1},
-        {"three answers of another unit", {WithSum("~002D1"), WithSum("~002D1"), WithSum("~002D1")},
-         passport::TCut::BadAnswer, std::vector<O>(9, O::NotWritten), 0},
+        {"three answers of another unit",
+         {WithSum("~002D1"), WithSum("~002D1"), WithSum("~002D1")},
+         passport::TCut::BadAnswer,
+         std::vector<O>(9, O::NotWritten),
+         0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
@@ -307,8 +335,9 @@ TEST(PassportTest, SaveAndCompareReadTheDevice)
     save.Answer(WithSum("~001A4321\xCE\xEB\xFC\xE2\xE8\xED 3\xCC v2.07"));
     EXPECT_EQ(save.Request(), devices::MakeFrame("#OV3001u"));
     EXPECT_FALSE(save.Answer(SeltaSettingsAnswer()));
-    const QByteArrayList fields = {"100", "060", "080", "010", "005", "250", "180", "160", "150", "450", "100", "020",
-                                   "150", "05",  "3",   "3",   "10",  "01",  "001", "30",  "5",   "3",   "00012345"};
+    const QByteArrayList fields = {"100", "060", "080", "010", "005", "250", "180",     "160",
+                                   "150", "450", "100", "020", "150", "05",  "3",       "3",
+                                   "10",  "01",  "001", "30",  "5",   "3",   "00012345"};
     save.Answer(WithSum("~001u" + fields.join()));
     ASSERT_TRUE(save.Ended());
     const passport::TPassport saved = save.Passport(QDateTime::currentDateTime());
@@ -319,7 +348,8 @@ TEST(PassportTest, SaveAndCompareReadTheDevice)
     passport::TPassport file = SeltaPassport();
     passport::TJob compare = passport::TJob::Compare(file, "003");
     EXPECT_EQ(compare.Request(), devices::MakeFrame("#SLT003u"));
-    compare.Answer(WithSum("~003u0160400050110048" "02001"));
+    compare.Answer(WithSum("~003u0160400050110048"
+                           "02001"));
     ASSERT_TRUE(compare.Ended());
     EXPECT_EQ(compare.Differences(), (std::vector<int>{8}));
     EXPECT_EQ(passport::Shown(passport::ModelOf(TDeviceKind::Selta)->Settings[1], compare.Device()[1]),

@@ -93,7 +93,8 @@ TEST_F(PassportDialogTest, SaveCompareAndWriteBackThroughThePanelsSlot)
         Open(row.Kind);
         const QString file = Path("passport.json");
         ASSERT_TRUE(Run(dialog->SaveButton, file));
-        EXPECT_EQ(dialog->SummaryLabel->text(), QStringLiteral("Уставок сохранено: %1, в файл %2").arg(row.Settings).arg(file));
+        EXPECT_EQ(dialog->SummaryLabel->text(),
+                  QStringLiteral("Уставок сохранено: %1, в файл %2").arg(row.Settings).arg(file));
         ASSERT_TRUE(QFile::exists(file));
         // Polling went on: the status request stood between two requests of the passport.
         const QStringList sent = Requests();
@@ -108,7 +109,8 @@ TEST_F(PassportDialogTest, SaveCompareAndWriteBackThroughThePanelsSlot)
         ASSERT_TRUE(Run(dialog->CompareButton, file));
         EXPECT_EQ(Rows("отличается"), QStringList{row.Caption});
         EXPECT_EQ(Rows("совпадает").size(), row.Settings - 1);
-        EXPECT_EQ(dialog->SummaryLabel->text(), QStringLiteral("Отличаются от файла уставок: 1 из %1").arg(row.Settings));
+        EXPECT_EQ(dialog->SummaryLabel->text(),
+                  QStringLiteral("Отличаются от файла уставок: 1 из %1").arg(row.Settings));
 
         ASSERT_TRUE(Run(dialog->WriteButton, file));
         const int readOnly = row.Kind == TDeviceKind::Olvin3M ? 1 : 0;
@@ -136,7 +138,8 @@ TEST_F(PassportDialogTest, RefusedWriteAndStopAreToldSettingBySetting)
     ASSERT_TRUE(WaitFor([&] { return dialog->Progress->value() >= 3; }));
     form->Button1->click(); // "Стоп"
     EXPECT_FALSE(dialog->Running());
-    EXPECT_TRUE(dialog->SummaryLabel->text().startsWith("Прервано на шаге ")) << dialog->SummaryLabel->text().toStdString();
+    EXPECT_TRUE(dialog->SummaryLabel->text().startsWith("Прервано на шаге "))
+        << dialog->SummaryLabel->text().toStdString();
     EXPECT_TRUE(dialog->SummaryLabel->text().contains("): опрос остановлен кнопкой «Стоп»; записей, подтверждённых "
                                                       "устройством до этого: "));
     ASSERT_EQ(Messages.size(), 1);
@@ -197,7 +200,8 @@ TEST_F(PassportDialogTest, RefusalsSendNothing)
         QString Message;
     };
     const Row rows[] = {
-        {dialog->WriteButton, slt, false, true, "Файл снят с модели «Сельта», а выбрана «ТОРВИС»: сравнение и запись невозможны"},
+        {dialog->WriteButton, slt, false, true,
+         "Файл снят с модели «Сельта», а выбрана «ТОРВИС»: сравнение и запись невозможны"},
         {dialog->CompareButton, wide, false, true,
          "Файл паспорта не принят, в устройство ничего не послано: уставка «Канал 1: Верхнее значение юстировки» "
          "(a1_calibration_upper): число вне пределов от 0 до 999"},
