@@ -8,6 +8,7 @@ pkgs+=(dpkg-dev lintian desktop-file-utils appstream)
 pkgs+=(libmosquitto-dev mosquitto mosquitto-clients influxdb)
 [ "${ZORVEX_GUI:-0}" = 1 ] && pkgs+=(xvfb xauth imagemagick xdotool)
 [ "${ZORVEX_FUZZ:-0}" = 1 ] && pkgs+=(clang libclang-rt-14-dev)
+[ "${ZORVEX_CALLGRIND:-0}" = 1 ] && pkgs+=(valgrind)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
