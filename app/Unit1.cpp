@@ -7,11 +7,9 @@
 #include "port/BCPort.h"
 #include "ui/Application.h"
 #include "ui/ComboBox.h"
-#include "ui/CountPanel.h"
 #include "ui/Dialogs.h"
 #include "ui/LogView.h"
 #include "ui/MaskEdit.h"
-#include "ui/RepaintPacer.h"
 #include "ui/Throttle.h"
 
 #include <QCheckBox>
@@ -99,7 +97,18 @@ void TForm1::BuildControls()
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
     setFixedSize(792, 545);
+    BuildPanels();
+    BuildStatusBar();
+    BuildConnectionControls();
+    BuildServiceButton();
+    FCounters = std::make_unique<ui::TThrottle>(CountersPeriodMs, [this] { ShowCounters(); });
+    ConnectHandlers();
+}
 
+// From the top: the connection controls' panel, the log, the status line and
+// the area of the device panels.
+void TForm1::BuildPanels()
+{
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
@@ -139,7 +148,10 @@ void TForm1::BuildControls()
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
     new TEmptyAreaHint(MdiArea);
     column->addWidget(MdiArea, 1);
+}
 
+void TForm1::BuildStatusBar()
+{
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
@@ -155,9 +167,7 @@ void TForm1::BuildControls()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     for (int i = 0; i < 7; ++i) {
-        // The counts change on every answer: their panels place the digits themselves.
-        const bool count = i == 1 || i == 3 || i == 5;
-        QLabel* label = count ? new ui::TCountPanel(captions[i], panels) : new QLabel(captions[i], panels);
+        auto* label = new QLabel(captions[i], panels);
         // A fixed size spares the status bar a new layout for every new count,
         // and an opaque panel repaints alone, without the bar beneath it.
         label->setFixedSize(widths[i], PanelHeight);
@@ -169,7 +179,11 @@ void TForm1::BuildControls()
     }
     StatusBar1->addWidget(panels);
     setStatusBar(StatusBar1);
+}
 
+// Each control under its caption in the top panel, left to right.
+void TForm1::BuildConnectionControls()
+{
     auto labelled = [this](QLabel*& label, const QString& caption, QWidget* control, int x, int width) {
         label = new QLabel(caption, Panel1);
         label->setGeometry(x, 4, width + 40, 16);
@@ -213,7 +227,11 @@ void TForm1::BuildControls()
     CheckBox1 = new QCheckBox(QStringLiteral("Добавить время"), Panel1);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(595, 24, 140, 20);
+}
 
+// Hidden until something offers an item for its menu.
+void TForm1::BuildServiceButton()
+{
     ServiceButton = new QToolButton(Panel1);
     ServiceButton->setObjectName(QStringLiteral("ServiceButton"));
     ServiceButton->setText(QStringLiteral("Сервис"));
@@ -229,10 +247,10 @@ void TForm1::BuildControls()
         if (ServiceButton->isVisible())
             ServiceButton->showMenu();
     });
+}
 
-    FCounters = std::make_unique<ui::TThrottle>(CountersPeriodMs, [this] { ShowCounters(); });
-    new ui::TRepaintPacer(this, CountersPeriodMs);
-
+void TForm1::ConnectHandlers()
+{
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(300);

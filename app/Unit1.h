@@ -140,6 +140,11 @@ private:
     void ShowPortChosen(const QString& name) override;
     void RestartPoll() override;
     void BuildControls();
+    void BuildPanels();
+    void BuildStatusBar();
+    void BuildConnectionControls();
+    void BuildServiceButton();
+    void ConnectHandlers();
     void ClosePort();
     // The current panel, if its kind has the hook.
     TDevicePanel* HookedPanel() const;
