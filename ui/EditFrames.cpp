@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QStyleOptionFrame>
 
 namespace ui {
@@ -77,26 +78,34 @@ private:
     mutable QHash<TFrameLook, QPixmap> FPictures;
 };
 
-QStyle* CopiedFrameStyle()
+// A copying twin of style, one for each style the fields have, going with the
+// application; none where the factory cannot make a twin of the same kind
+// (a style made in code, a style sheet's): those fields draw their frames.
+QStyle* CopyingTwin(const QStyle* style)
 {
-    // One for the application, on its own style, going with it.
-    static QPointer<TCopiedFrameStyle> style;
-    if (!style && !QApplication::style()->name().isEmpty()) {
-        style = new TCopiedFrameStyle(QApplication::style()->name());
-        style->setParent(qApp);
+    static QHash<QString, QPointer<TCopiedFrameStyle>> twins;
+    if (dynamic_cast<const TCopiedFrameStyle*>(style))
+        return const_cast<QStyle*>(style);
+    QPointer<TCopiedFrameStyle>& twin = twins[style->name()];
+    if (twin)
+        return twin;
+    QStyle* base = style->name().isEmpty() ? nullptr : QStyleFactory::create(style->name());
+    if (!base || qstrcmp(base->metaObject()->className(), style->metaObject()->className()) != 0) {
+        delete base;
+        return nullptr;
     }
-    return style;
+    twin = new TCopiedFrameStyle(base);
+    twin->setParent(qApp);
+    return twin;
 }
 
 } // namespace
 
 void CopyEditFrames(QWidget* root)
 {
-    QStyle* style = CopiedFrameStyle();
-    if (!style)
-        return;
     for (QLineEdit* edit : root->findChildren<QLineEdit*>())
-        edit->setStyle(style);
+        if (QStyle* twin = CopyingTwin(edit->style()))
+            edit->setStyle(twin);
 }
 
 } // namespace ui
