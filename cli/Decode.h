@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cli/Options.h"
 #include "devices/DeviceKind.h"
 #include "devices/Values.h"
 
@@ -8,6 +7,9 @@
 #include <QString>
 
 namespace cli {
+
+// What can be read of a model besides its status.
+enum class TReadWhat { Settings, Statistics, Version, Calibration };
 
 // The status request of a model.
 QByteArray StatusRequest(devices::TDeviceKind kind, const QByteArray& number);

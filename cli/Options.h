@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/Decode.h"
 #include "devices/DeviceKind.h"
 
 #include <QByteArray>
@@ -22,7 +23,6 @@ enum TExit : int {
 
 enum class TCommand { Help, Version, Poll, Scan, Read, Send, Settings };
 enum class TFormat { Json, Text, Csv, Influx };
-enum class TReadWhat { Settings, Statistics, Version, Calibration };
 enum class TSettingsOp { Save, Compare, Write };
 
 struct TOptions {

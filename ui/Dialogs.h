@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Title.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -7,8 +9,6 @@
 #include <optional>
 
 namespace ui {
-
-inline constexpr const char* AppTitle = "ZORVEX 1.4.1";
 
 // Every message to the user goes through here: the stop-icon beep, then a
 // modal box titled with the program's name. Tests swap the box for a recorder.

@@ -1,6 +1,6 @@
 #include "ui/MessageBox.h"
 
-#include "ui/Dialogs.h"
+#include "ui/Title.h"
 
 #include <QDialogButtonBox>
 #include <QFontMetrics>
