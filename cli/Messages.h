@@ -55,6 +55,7 @@ enum class TMsg {
     PassportNotRead,
     CalibrationConfirm,
     CalibrationNotConfirmed,
+    Count // not a message: how many there are
 };
 
 // English when LC_ALL, LC_MESSAGES or LANG (the first one set) is "C",
