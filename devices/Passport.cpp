@@ -584,6 +584,87 @@ QByteArray ToFile(const TPassport& p)
     return out.toUtf8();
 }
 
+namespace {
+
+TText TypeFault(const char* name, const char* ru, const char* en)
+{
+    return TText{QStringLiteral("поле \"%1\" должно быть %2").arg(QLatin1String(name), QString::fromUtf8(ru)),
+                 QStringLiteral("field \"%1\" must be %2").arg(QLatin1String(name), QLatin1String(en))};
+}
+
+// The passport's own fields; the first one that is wrong is named.
+std::optional<TText> ReadHead(const QJsonObject& o, TPassport& p)
+{
+    if (o.value("format") != QJsonValue(kFormat))
+        return TText{QStringLiteral("формат паспорта \"format\" должен быть %1").arg(kFormat),
+                     QStringLiteral("the passport's \"format\" must be %1").arg(kFormat)};
+    const auto kind = devices::KindFromTag(o.value("model").toString().toLatin1());
+    if (!o.value("model").isString() || !kind)
+        return TypeFault("model", "кодом модели: OV3, SLT или TRV", "a model code: OV3, SLT or TRV");
+    p.Kind = *kind;
+    if (!ModelOf(p.Kind))
+        return NoSettingsText(p.Kind);
+    const QString address = o.value("address").toString();
+    if (!o.value("address").isString() || address.size() != 3 || !AllDigits(address))
+        return TypeFault("address", "номером из трёх цифр, например \"001\"",
+                         "a number of three digits such as \"001\"");
+    p.Address = address.toLatin1();
+    p.Saved = QDateTime::fromString(o.value("saved").toString(), Qt::ISODate);
+    if (!p.Saved.isValid())
+        return TypeFault("saved", "датой и временем, например \"2026-05-14T10:22:03\"",
+                         "a date and time such as \"2026-05-14T10:22:03\"");
+    if (o.contains("identification") && !o.value("identification").isString())
+        return TypeFault("identification", "текстом", "a text");
+    p.Info = o.value("identification").toString();
+    return std::nullopt;
+}
+
+// Every setting of the model, each once; calibration all there or not at all.
+std::optional<TText> ReadSettings(const QJsonArray& settings, const TModel& model, TPassport& p)
+{
+    p.Values.assign(model.Settings.size(), QString());
+    std::vector<char> given(model.Settings.size(), 0);
+    for (qsizetype n = 0; n < settings.size(); ++n) {
+        const QJsonObject entry = settings.at(n).toObject();
+        const QString where = QStringLiteral("settings[%1]").arg(n);
+        if (!settings.at(n).isObject() || !entry.value("key").isString())
+            return TText{QStringLiteral("%1: ожидается объект с полями \"key\" и \"value\"").arg(where),
+                         QStringLiteral("%1: an object with \"key\" and \"value\" is expected").arg(where)};
+        for (const char* text : {"caption", "unit"})
+            if (entry.contains(QLatin1String(text)) && !entry.value(QLatin1String(text)).isString())
+                return TText{QStringLiteral("%1: поле \"%2\" должно быть текстом").arg(where, QLatin1String(text)),
+                             QStringLiteral("%1: field \"%2\" must be a text").arg(where, QLatin1String(text))};
+        const QString key = entry.value("key").toString();
+        const int i = SettingIndex(model, key);
+        if (i < 0)
+            return TText{
+                QStringLiteral("у модели «%1» нет уставки \"%2\"").arg(devices::KindListName(p.Kind), key.left(40)),
+                QStringLiteral("model \"%1\" has no setting \"%2\"").arg(devices::KindListName(p.Kind), key.left(40))};
+        const TSetting& s = model.Settings[std::size_t(i)];
+        if (given[std::size_t(i)])
+            return SettingFault(s, {QStringLiteral("указана дважды"), QStringLiteral("given twice")});
+        if (!entry.contains("value"))
+            return SettingFault(s, {QStringLiteral("нет поля \"value\""), QStringLiteral("no field \"value\"")});
+        TText fault;
+        const auto value = ValueFromJson(s, entry.value("value"), fault);
+        if (!value)
+            return SettingFault(s, fault);
+        given[std::size_t(i)] = 1;
+        p.Values[std::size_t(i)] = *value;
+    }
+    bool anyCalibration = false;
+    for (std::size_t i = 0; i < given.size(); ++i)
+        anyCalibration |= model.Settings[i].Calibration && given[i];
+    p.Calibration = anyCalibration;
+    for (std::size_t i = 0; i < given.size(); ++i)
+        if (!given[i] && (!model.Settings[i].Calibration || anyCalibration))
+            return SettingFault(model.Settings[i],
+                                {QStringLiteral("её нет в файле"), QStringLiteral("missing from the file")});
+    return std::nullopt;
+}
+
+} // namespace
+
 TFileRead FromFile(const QByteArray& bytes)
 {
     TFileRead r;
@@ -604,76 +685,13 @@ TFileRead FromFile(const QByteArray& bytes)
         return fail({QStringLiteral("это не паспорт уставок: нет поля \"passport\": \"%1\"").arg(kMarker),
                      QStringLiteral("not a settings passport: no field \"passport\": \"%1\"").arg(kMarker)});
     const QJsonObject o = doc.object();
-    const auto typeFault = [](const char* name, const char* ru, const char* en) {
-        return TText{QStringLiteral("поле \"%1\" должно быть %2").arg(QLatin1String(name), QString::fromUtf8(ru)),
-                     QStringLiteral("field \"%1\" must be %2").arg(QLatin1String(name), QLatin1String(en))};
-    };
-    if (o.value("format") != QJsonValue(kFormat))
-        return fail({QStringLiteral("формат паспорта \"format\" должен быть %1").arg(kFormat),
-                     QStringLiteral("the passport's \"format\" must be %1").arg(kFormat)});
     TPassport p;
-    const auto kind = devices::KindFromTag(o.value("model").toString().toLatin1());
-    if (!o.value("model").isString() || !kind)
-        return fail(typeFault("model", "кодом модели: OV3, SLT или TRV", "a model code: OV3, SLT or TRV"));
-    p.Kind = *kind;
-    const TModel* model = ModelOf(p.Kind);
-    if (!model)
-        return fail(NoSettingsText(p.Kind));
-    const QString address = o.value("address").toString();
-    if (!o.value("address").isString() || address.size() != 3 || !AllDigits(address))
-        return fail(
-            typeFault("address", "номером из трёх цифр, например \"001\"", "a number of three digits such as \"001\""));
-    p.Address = address.toLatin1();
-    p.Saved = QDateTime::fromString(o.value("saved").toString(), Qt::ISODate);
-    if (!p.Saved.isValid())
-        return fail(typeFault("saved", "датой и временем, например \"2026-05-14T10:22:03\"",
-                              "a date and time such as \"2026-05-14T10:22:03\""));
-    if (o.contains("identification") && !o.value("identification").isString())
-        return fail(typeFault("identification", "текстом", "a text"));
-    p.Info = o.value("identification").toString();
+    if (auto fault = ReadHead(o, p))
+        return fail(std::move(*fault));
     if (!o.value("settings").isArray())
-        return fail(typeFault("settings", "списком уставок [ … ]", "a list of settings [ … ]"));
-    p.Values.assign(model->Settings.size(), QString());
-    std::vector<char> given(model->Settings.size(), 0);
-    const QJsonArray settings = o.value("settings").toArray();
-    for (qsizetype n = 0; n < settings.size(); ++n) {
-        const QJsonObject entry = settings.at(n).toObject();
-        const QString where = QStringLiteral("settings[%1]").arg(n);
-        if (!settings.at(n).isObject() || !entry.value("key").isString())
-            return fail({QStringLiteral("%1: ожидается объект с полями \"key\" и \"value\"").arg(where),
-                         QStringLiteral("%1: an object with \"key\" and \"value\" is expected").arg(where)});
-        for (const char* text : {"caption", "unit"})
-            if (entry.contains(QLatin1String(text)) && !entry.value(QLatin1String(text)).isString())
-                return fail({QStringLiteral("%1: поле \"%2\" должно быть текстом").arg(where, QLatin1String(text)),
-                             QStringLiteral("%1: field \"%2\" must be a text").arg(where, QLatin1String(text))});
-        const QString key = entry.value("key").toString();
-        const int i = SettingIndex(*model, key);
-        if (i < 0)
-            return fail(
-                {QStringLiteral("у модели «%1» нет уставки \"%2\"").arg(devices::KindListName(p.Kind), key.left(40)),
-                 QStringLiteral("model \"%1\" has no setting \"%2\"")
-                     .arg(devices::KindListName(p.Kind), key.left(40))});
-        const TSetting& s = model->Settings[std::size_t(i)];
-        if (given[std::size_t(i)])
-            return fail(SettingFault(s, {QStringLiteral("указана дважды"), QStringLiteral("given twice")}));
-        if (!entry.contains("value"))
-            return fail(SettingFault(s, {QStringLiteral("нет поля \"value\""), QStringLiteral("no field \"value\"")}));
-        TText fault;
-        const auto value = ValueFromJson(s, entry.value("value"), fault);
-        if (!value)
-            return fail(SettingFault(s, fault));
-        given[std::size_t(i)] = 1;
-        p.Values[std::size_t(i)] = *value;
-    }
-    // Calibration is all there or not at all; every other setting must be.
-    bool anyCalibration = false;
-    for (std::size_t i = 0; i < given.size(); ++i)
-        anyCalibration |= model->Settings[i].Calibration && given[i];
-    p.Calibration = anyCalibration;
-    for (std::size_t i = 0; i < given.size(); ++i)
-        if (!given[i] && (!model->Settings[i].Calibration || anyCalibration))
-            return fail(SettingFault(model->Settings[i],
-                                     {QStringLiteral("её нет в файле"), QStringLiteral("missing from the file")}));
+        return fail(TypeFault("settings", "списком уставок [ … ]", "a list of settings [ … ]"));
+    if (auto fault = ReadSettings(o.value("settings").toArray(), *ModelOf(p.Kind), p))
+        return fail(std::move(*fault));
     r.Passport = std::move(p);
     return r;
 }
