@@ -382,6 +382,14 @@ std::vector<TValueInfo> TorvisStatusInfos()
     return v;
 }
 
+void Flag(std::vector<TValue>& values, std::optional<bool> flag)
+{
+    if (flag)
+        values.emplace_back(std::in_place_type<bool>, *flag);
+    else
+        values.emplace_back();
+}
+
 std::optional<std::vector<TValue>> TorvisStatus(const QByteArray& frame)
 {
     const torvis::TStatus s = torvis::DecodeStatus(frame);
@@ -389,11 +397,13 @@ std::optional<std::vector<TValue>> TorvisStatus(const QByteArray& frame)
     for (const auto& a : s.Analog) {
         v.push_back(a ? NumberOf(a->Value, 3) : TValue());
         v.push_back(a ? TValue(a->StateText) : TValue());
-        v.push_back(a ? TValue(a->Alarm) : TValue());
+        // Made in place: a flag moved through a temporary makes GCC 12 at -O2
+        // warn of the text the other alternative never holds.
+        Flag(v, a ? std::optional<bool>(a->Alarm) : std::nullopt);
     }
     for (const auto& d : s.Discrete) {
         v.push_back(d ? TValue(d->Caption) : TValue());
-        v.push_back(d ? TValue(d->Ticked) : TValue());
+        Flag(v, d ? std::optional<bool>(d->Ticked) : std::nullopt);
         v.push_back(d ? TValue(d->Indicator) : TValue());
     }
     return v;
