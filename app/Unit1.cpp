@@ -2,6 +2,7 @@
 
 #include "app/EmptyAreaHint.h"
 #include "app/Frames.h"
+#include "app/ServiceTools.h"
 #include "devices/Cp1251.h"
 #include "devices/NumberFormat.h"
 #include "port/BCPort.h"
@@ -74,6 +75,7 @@ TForm1::TForm1(TPortOperations* port, QWidget* parent) : QMainWindow(parent)
     FEngine = std::make_unique<TExchangeEngine>(*this, *FPort, *FClock);
     connect(&FQuietTimer, &QTimer::timeout, this, [this] { FEngine->QuietTimeout(); });
     FPort->OnRxChar = [this](QObject* sender, int count) { BComPort1RxChar(sender, count); };
+    FTools = new TServiceTools(*this);
     FormCreate();
 }
 
@@ -330,6 +332,7 @@ void TForm1::BComPort1DeviceLost(QObject* Sender)
                                       FTap->ExchangeEnded(TExchangeEnd::PortLost);
                                   const QString name = BComPort1->Port();
                                   ClosePort();
+                                  FTools->LinkLost();
                                   if (FReconnect->DeviceLost()) {
                                       // Polling waits for the same adapter. The values shown
                                       // are not live any more; with polling held meanwhile the
@@ -423,6 +426,7 @@ void TForm1::ComboBox3Change()
         FChild->showMaximized();
     }
     FDeviceKind = kind;
+    FTools->ModelChanged();
 }
 
 void TForm1::Button1Click()
@@ -510,6 +514,7 @@ void TForm1::DeliverFrame(const QByteArray& frame)
     }
     if (TDevicePanel* panel = HookedPanel())
         panel->HandleResponse(frame);
+    FTools->Answer(frame);
 }
 
 void TForm1::BComPort1TxEmpty(QObject* Sender) { Q_UNUSED(Sender); }
@@ -518,6 +523,7 @@ void TForm1::Timer1Timer() { FEngine->ResponseTimeout(); }
 
 void TForm1::DeclareLinkLost()
 {
+    FTools->LinkLost();
     if (FTap)
         FTap->ExchangeEnded(TExchangeEnd::LinkLost);
     if (TDevicePanel* panel = HookedPanel(devices::THook::LinkLost))

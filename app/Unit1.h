@@ -28,6 +28,7 @@ class QTimer;
 class QToolButton;
 class TBComPort;
 class TPortOperations;
+class TServiceTools;
 
 namespace ui {
 class TComboBox;
@@ -165,6 +166,10 @@ private:
     // What the last lost link added to the status line.
     QString FLossSuffix;
     TExchangeTap* FTap = nullptr;
+
+public:
+    // The trend window and the value log, fed from every answer.
+    TServiceTools* FTools = nullptr;
 };
 
 // The reason a file could not be written, in Russian for the common causes

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "app/TrendStore.h"
+#include "devices/Values.h"
+
+#include <QChartView>
+#include <QDateTime>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGraphicsLineItem;
+class QGraphicsRectItem;
+class QGraphicsSimpleTextItem;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+class QChart;
+class QDateTimeAxis;
+class QLineSeries;
+class QValueAxis;
+
+// The chart's view: the mouse zooms (wheel) and pans (drag) the time axis and
+// moves the cursor; the window decides what that means.
+class TTrendView final : public QChartView {
+    Q_OBJECT
+public:
+    explicit TTrendView(QChart* chart, QWidget* parent = nullptr);
+
+signals:
+    void Zoomed(double factor, double atX); // factor < 1 zooms in, at a position of the plot area
+    void Panned(double dx);                 // pixels the time axis moved
+    void CursorMoved(double x);             // position in the view, or -1 when the mouse left
+    void BackToLive();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool FDragging = false;
+    double FLastX = 0;
+};
+
+// "Тренды — <модель> <номер>": the numeric values of the current model's
+// status answers over time, one series a value with its caption and unit,
+// chosen by check boxes, those of one unit on one axis.
+class TTrendWindow final : public QWidget {
+    Q_OBJECT
+public:
+    TTrendWindow(devices::TDeviceKind kind, const QByteArray& number, QWidget* parent = nullptr);
+    ~TTrendWindow() override;
+
+    // Spans of the time axis; All shows everything kept.
+    static constexpr qint64 All = 0;
+    static const std::vector<qint64>& Spans();
+
+    // A status answer's values, in the order of the model's description.
+    void Add(const QDateTime& time, const std::vector<devices::TValue>& values);
+    void LinkLost(const QDateTime& time);
+    // Another model or device: everything starts afresh.
+    void Reset(devices::TDeviceKind kind, const QByteArray& number);
+
+    devices::TDeviceKind Kind() const { return FKind; }
+    QByteArray Number() const { return FNumber; }
+    const TTrendStore& Store() const { return *FStore; }
+    // The numeric values, by index of the model's description.
+    const std::vector<std::size_t>& SeriesValues() const { return FNumeric; }
+
+    // The time axis: following the newest answer over a span, or held still.
+    void SetSpan(qint64 spanMs);
+    void SetLive(bool live);
+    bool Live() const { return FLive; }
+    // Holds the axis on [fromMs, toMs] (zoom and pan end here).
+    void ShowRange(qint64 fromMs, qint64 toMs);
+    qint64 FromMs() const { return FFromMs; }
+    qint64 ToMs() const { return FToMs; }
+    // Draws now what came since the last drawing.
+    void Refresh();
+
+    // The cursor at a time, and what it reads there.
+    void SetCursorMs(qint64 ms);
+    QString ReadOut() const;
+
+    // The lost links drawn over the shown span, as [from, to] in ms.
+    std::vector<std::pair<qint64, qint64>> MarkedGaps() const { return FMarked; }
+
+    bool ExportPng(const QString& path);
+    bool ExportCsv(const QString& path);
+
+    static constexpr int RefreshMs = 1000;
+
+    QChart* Chart = nullptr;
+    TTrendView* View = nullptr;
+    QComboBox* SpanBox = nullptr;
+    QPushButton* PauseButton = nullptr;
+    QPushButton* PngButton = nullptr;
+    QPushButton* CsvButton = nullptr;
+    QLabel* ReadOutLabel = nullptr;
+    std::vector<QCheckBox*> CheckBoxes; // one per numeric value
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct TSeries {
+        std::size_t Value = 0;            // index in the model's description
+        QColor Color;
+        std::vector<QLineSeries*> Lines;  // one per unbroken stretch
+    };
+    void Build();
+    void Rebuild();
+    void PlaceAxes();
+    void Draw();
+    void DrawGaps();
+    void Zoom(double factor, double atX);
+    void Pan(double dx);
+    void MoveCursor(double x);
+    qint64 TimeAt(double xInView) const;
+    const devices::TValueInfo& Info(std::size_t series) const;
+    QString UnitOf(std::size_t series) const;
+    void SaveDialog(bool png);
+
+    devices::TDeviceKind FKind = devices::TDeviceKind::None;
+    QByteArray FNumber;
+    std::vector<std::size_t> FNumeric;
+    std::unique_ptr<TTrendStore> FStore;
+    std::vector<TSeries> FSeries;
+    std::vector<double> FRow;
+    QDateTimeAxis* FTimeAxis = nullptr;
+    std::vector<std::pair<QString, QValueAxis*>> FUnitAxes;
+    QVBoxLayout* FBoxes = nullptr;
+    QWidget* FBoxPanel = nullptr;
+    QTimer FTimer;
+    bool FDirty = false;
+    bool FLive = true;
+    qint64 FSpanMs = 5 * 60'000;
+    qint64 FFromMs = 0;
+    qint64 FToMs = 0;
+    qint64 FCursorMs = -1;
+    QGraphicsLineItem* FCursorLine = nullptr;
+    std::vector<QGraphicsRectItem*> FGapItems;
+    std::vector<QGraphicsSimpleTextItem*> FGapLabels;
+    std::vector<std::pair<qint64, qint64>> FMarked;
+};
