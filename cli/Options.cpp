@@ -55,11 +55,11 @@ QSet<QString> OptionsOf(TCommand command)
     QSet<QString> common{"port", "baud", "format", "log"};
     switch (command) {
     case TCommand::Poll:
-        return common + QSet<QString>{"model", "address", "count", "interval", "mqtt", "mqtt-credentials"};
+        return common + QSet<QString>{"model", "address", "count", "interval", "mqtt", "mqtt-credentials", "csv-dialect"};
     case TCommand::Scan:
-        return common + QSet<QString>{"model", "from", "to", "tries", "timeout"};
+        return common + QSet<QString>{"model", "from", "to", "tries", "timeout", "csv-dialect"};
     case TCommand::Read:
-        return common + QSet<QString>{"model", "address", "channel"};
+        return common + QSet<QString>{"model", "address", "channel", "csv-dialect"};
     case TCommand::Send:
         return common + QSet<QString>{"raw"};
     case TCommand::Settings:
@@ -160,6 +160,13 @@ QString Apply(TOptions& o, const QString& name, const QString& value)
             o.Format = TFormat::Influx;
         else
             return Reason("ожидается json, text, csv или influx", "json, text, csv or influx is expected");
+    } else if (name == "csv-dialect") {
+        if (value == "ru")
+            o.CsvDialect = TCsvDialect::Russian;
+        else if (value == "plain")
+            o.CsvDialect = TCsvDialect::Plain;
+        else
+            return Reason("ожидается ru или plain", "ru or plain is expected");
     } else if (name == "mqtt") {
         if (const QString reason = CheckMqttAddress(value); !reason.isEmpty())
             return reason;
@@ -322,6 +329,8 @@ TParsed ParseArguments(const QStringList& args)
     if (o.Command == TCommand::Read)
         if (const QString refusal = PlanRead(o.Kind, o.What, o.Address, o.Channel).Refusal; !refusal.isEmpty())
             return fail(refusal);
+    if (given.contains("csv-dialect") && o.Format != TFormat::Csv)
+        return fail(Text(TMsg::MissingOption).arg("--format csv"));
     if (given.contains("mqtt-credentials") && !given.contains("mqtt"))
         return fail(Text(TMsg::MissingOption).arg("--mqtt"));
     return parsed;
@@ -362,6 +371,8 @@ QString HelpText()
   --file ФАЙЛ        settings: файл паспорта уставок (JSON)
   --calibration      settings save|write: и заводскую юстировку ТОРВИС (запись — после подтверждения)
   --format ФОРМАТ    json (по умолчанию), text, csv или influx (протокол строк InfluxDB)
+  --csv-dialect ru   csv для русской электронной таблицы: время и значения с подписями и единицами,
+                     «;», десятичная запятая, UTF-8 с BOM — строки записи значений программы
   --mqtt mqtt://УЗЕЛ[:ПОРТ]/ПРЕФИКС
                      poll: каждый ответ в JSON в тему ПРЕФИКС/<модель>/<адрес>, QoS 1
   --mqtt-credentials ФАЙЛ
@@ -415,6 +426,8 @@ Options:
   --file FILE        settings: the settings passport file (JSON)
   --calibration      settings save|write: the ТОРВИС factory calibration too (written after a confirmation)
   --format FORMAT    json (default), text, csv or influx (InfluxDB line protocol)
+  --csv-dialect ru   csv for a Russian spreadsheet: the time and the values with captions and units,
+                     ";", the decimal comma, UTF-8 with a BOM: the rows of the program's value log
   --mqtt mqtt://HOST[:PORT]/PREFIX
                      poll: each answer's JSON to the topic PREFIX/<model>/<address>, QoS 1
   --mqtt-credentials FILE

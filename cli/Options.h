@@ -23,6 +23,8 @@ enum TExit : int {
 
 enum class TCommand { Help, Version, Poll, Scan, Read, Send, Settings };
 enum class TFormat { Json, Text, Csv, Influx };
+// CSV for machines (",", the point) or as a Russian spreadsheet opens it, the value log's rows.
+enum class TCsvDialect { Plain, Russian };
 enum class TSettingsOp { Save, Compare, Write };
 
 struct TOptions {
@@ -41,6 +43,7 @@ struct TOptions {
     int Channel = 0; // 0: none given
     QByteArray Raw;
     TFormat Format = TFormat::Json;
+    TCsvDialect CsvDialect = TCsvDialect::Plain;
     bool Log = false;
     QString Mqtt;            // poll: the broker's address, as given
     QString MqttCredentials; // poll: a file with the broker's user name and password

@@ -261,9 +261,11 @@ QString RecordJson(const TRecord& record, const std::vector<TValueInfo>& infos)
     return RecordJson(record, TJsonKeys(infos));
 }
 
-TRecordWriter::TRecordWriter(TFormat format, TLayout layout)
+TRecordWriter::TRecordWriter(TFormat format, TLayout layout, TCsvDialect dialect)
     : FFormat(format), FLayout(std::move(layout)), FJsonKeys(FLayout.Infos)
 {
+    if (format == TFormat::Csv && dialect == TCsvDialect::Russian)
+        FRussian.emplace(FLayout.Infos);
 }
 
 QStringList TRecordWriter::Lines(const TRecord& r)
@@ -295,6 +297,18 @@ QStringList TRecordWriter::Lines(const TRecord& r)
     }
     case TFormat::Csv: {
         QStringList lines;
+        if (FRussian) {
+            // The value log's lines; printing ends each with a line feed of its own.
+            const qsizetype end = qsizetype(sizeof devices::TValueCsv::LineEnd) - 1;
+            if (!FHeaderDone) {
+                FHeaderDone = true;
+                // fromUtf8 would drop the byte-order mark.
+                lines << QChar(0xFEFF) + QString::fromUtf8(FRussian->Header().mid(3).chopped(end));
+            }
+            if (r.Values)
+                lines << QString::fromUtf8(FRussian->Row(r.Time, *r.Values).chopped(end));
+            return lines;
+        }
         if (!FHeaderDone) {
             FHeaderDone = true;
             QStringList header{"time", "model", "address", "response_ms", "checksum_ok"};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Options.h"
+#include "devices/ValueCsv.h"
 #include "devices/Values.h"
 
 #include <QByteArray>
@@ -47,7 +48,7 @@ struct TJsonKeys {
 // columns are the layout's, whatever the first answer holds.
 class TRecordWriter {
 public:
-    explicit TRecordWriter(TFormat format, TLayout layout = {});
+    explicit TRecordWriter(TFormat format, TLayout layout = {}, TCsvDialect dialect = TCsvDialect::Plain);
     // The lines to print for record, each without its line end; none where
     // the format has nothing to say (InfluxDB and an unreadable answer).
     QStringList Lines(const TRecord& record);
@@ -58,6 +59,8 @@ private:
     TFormat FFormat;
     TLayout FLayout;
     TJsonKeys FJsonKeys;
+    // The Russian dialect: the value log's rows; an answer without values has no row.
+    std::optional<devices::TValueCsv> FRussian;
     bool FHeaderDone = false;
 };
 

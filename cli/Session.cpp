@@ -244,7 +244,7 @@ void TCliSession::Print(const TRecord& record)
         } else {
             layout.Measurement = QStringLiteral("zorvex_raw");
         }
-        FWriter = TRecordWriter(FOptions.Format, std::move(layout));
+        FWriter = TRecordWriter(FOptions.Format, std::move(layout), FOptions.CsvDialect);
     }
     const QStringList lines = FWriter.Lines(record);
     for (const QString& line : lines)

@@ -40,6 +40,8 @@ TEST_F(CliTest, EachCommandServesEachModel)
         {"poll --model SLT --address 002 --count 2 --format text", 2, "", "\tСельта\t002\t"},
         {"poll --model 1 --address 003 --count 2 --format csv --interval 20", 3, "",
          "time,model,address,response_ms,checksum_ok,ch1_value,ch1_state,"},
+        {"poll --model SLT --address 002 --count 2 --format csv --csv-dialect ru", 3, "",
+         "\uFEFFВремя;Тип датчика 1;Предел 1, МПа;Код 1;Ток 1, мА;"},
         {"read settings --model OV3 --address 001", 1, "current_max", "~001u"},
         {"read statistics --model OV3 --address 001", 1, "water_meter_total", "~001t"},
         {"read version --model OV3 --address 001", 1, "version", "~001A"},

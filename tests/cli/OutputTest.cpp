@@ -133,4 +133,22 @@ TEST(OutputTest, NumbersAreWrittenAsTheyRead)
     }
 }
 
+// The Russian dialect gives the value log's lines, the byte-order mark
+// included; printing ends them with LF. An answer without values has no row.
+TEST(OutputTest, TheRussianDialectPrintsTheValueLogsRows)
+{
+    cli::TRecordWriter writer(cli::TFormat::Csv, Layout(), cli::TCsvDialect::Russian);
+    cli::TRecord unreadable = Sample();
+    unreadable.Values.reset();
+    const QStringList lines = writer.Lines(Sample());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].toUtf8(), "\xEF\xBB\xBF" "Время;Ток 1, мА;Разгерметизация 1;Состояние;Код 2");
+    EXPECT_EQ(lines[1].toUtf8(), "04.03.2026 05:06:07,089;2,48750;нет;\"a\\x09b\\x1B[2J\"\"c\";");
+    EXPECT_EQ(writer.Lines(unreadable), QStringList());
+    const auto parsed = cli::ParseArguments(
+        QStringList{"poll", "--port", "p", "--model", "SLT", "--address", "1", "--format", "csv", "--csv-dialect", "ru"});
+    EXPECT_TRUE(parsed.Error.isEmpty()) << parsed.Error.toStdString();
+    EXPECT_EQ(parsed.Options.CsvDialect, cli::TCsvDialect::Russian);
+}
+
 } // namespace
