@@ -82,8 +82,11 @@ void TBus::Serve(const QByteArray& line, std::vector<TPiece>& out)
         const QByteArray body = request.chopped(2);
         // Only one device takes a request, as one would on a healthy line.
         const auto it = std::find_if(FDevices.begin(), FDevices.end(), [&](const auto& d) { return d->Accepts(body); });
-        if (it != FDevices.end())
+        if (it != FDevices.end()) {
+            if (FBeforeAnswer)
+                FBeforeAnswer(**it, body);
             answer = (*it)->Respond(body);
+        }
     }
     if (!answer) {
         if (FLog)

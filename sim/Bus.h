@@ -62,6 +62,8 @@ public:
 
     void SetFaults(const TFaultShares& shares) { FFaults = shares; }
     void SetLog(std::function<void(const TExchange&)> log) { FLog = std::move(log); }
+    // Called with the device and the request's body before the device answers.
+    void SetBeforeAnswer(std::function<void(TDevice&, const QByteArray& body)> hook) { FBeforeAnswer = std::move(hook); }
 
     // Bytes written by the program, in any chunks; a request ends at CR.
     std::vector<TPiece> Process(const QByteArray& bytes);
@@ -78,6 +80,7 @@ private:
     std::uint64_t FSeed;
     QByteArray FLine;
     std::function<void(const TExchange&)> FLog;
+    std::function<void(TDevice&, const QByteArray&)> FBeforeAnswer;
 };
 
 // "SLT:001,1:002": model codes OV3, SLT, 1 (or OV4), TRV, each with a three-digit

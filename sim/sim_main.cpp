@@ -4,6 +4,7 @@
 #include "port/VirtualPorts.h"
 #include "sim/Bus.h"
 #include "sim/Line.h"
+#include "sim/Motion.h"
 #include "sim/Publish.h"
 
 #include <QCommandLineParser>
@@ -223,6 +224,8 @@ int main(int argc, char** argv)
          "or U3, with its status and keeps what it holds: a refused write.",
          "cmd"},
         {"silent-from", "Every device falls silent from the first request whose command begins with CMD.", "cmd"},
+        {"still", "Keep every value and state still: no drift, no noise, no fault states."},
+        {"cycle", "Seconds in which each model shows each of its fault states once (default 60).", "seconds"},
         {"log", "One line per exchange on stderr."},
         {"print-port", "Print the link's path on stdout once serving, and again after each re-plug; at the end the "
                        "number of requests that arrived while an answer was still on the line (\"collisions N\")."},
@@ -278,12 +281,22 @@ int main(int argc, char** argv)
         stableName = "zorvex-sim-" + serial;
     }
 
+    const double cycle = p.isSet("cycle") ? p.value("cycle").toDouble(&ok) : 60;
+    if (!ok || cycle < 1)
+        Fail("--cycle: seconds from 1 are expected");
+
     sim::TBus bus(seed);
     for (const sim::TDeviceSpec& d : devices) {
         sim::TDevice& device = bus.Add(d.Model, d.Address);
         device.SetRefusedCommand(p.value("refuse-write").toLatin1());
         device.SetSilentFrom(p.value("silent-from").toLatin1());
     }
+    sim::TMotion motion(static_cast<qint64>(cycle * 1000));
+    if (p.isSet("still"))
+        for (const auto& d : bus.Devices())
+            d->SetLive(false);
+    else
+        bus.SetBeforeAnswer([&](sim::TDevice& d, const QByteArray& body) { motion.BeforeAnswer(d, body); });
     bus.SetFaults(faults);
     if (p.isSet("log"))
         bus.SetLog(LogExchange);

@@ -15,7 +15,8 @@ using devices::TDeviceKind;
 
 TEST_F(ProgramTest, Olvin3mWritesAllSettingsAndReadsThemBack)
 {
-    Start(devices::KindIndex(TDeviceKind::Olvin3M));
+    // Still: an alarm of the moving simulator would change the state shown.
+    Start(devices::KindIndex(TDeviceKind::Olvin3M), {"--still"});
     auto* panel = qobject_cast<TOlvin_3m*>(form->CurrentPanel());
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(WaitFor([&] { return panel->Edit4->text() == "Двигатель работает"; }));

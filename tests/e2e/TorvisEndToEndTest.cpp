@@ -27,7 +27,8 @@ protected:
     }
     TTORVIS_form* Start()
     {
-        ProgramTest::Start(devices::KindIndex(devices::TDeviceKind::Torvis));
+        // Still: the moving simulator's faults would turn fields red.
+        ProgramTest::Start(devices::KindIndex(devices::TDeviceKind::Torvis), {"--still"});
         auto* panel = qobject_cast<TTORVIS_form*>(form->CurrentPanel());
         EXPECT_NE(panel, nullptr);
         if (panel) {
