@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -116,7 +118,8 @@ TTrendWindow::TTrendWindow(devices::TDeviceKind kind, const QByteArray& number, 
     Reset(kind, number);
     FTimer.setInterval(RefreshMs);
     connect(&FTimer, &QTimer::timeout, this, [this] {
-        if (FDirty)
+        // Drawn when a pixel column's worth of time has passed, and at most once a second.
+        if (FDirty && QDateTime::currentMSecsSinceEpoch() - FDrawnAt >= std::max<qint64>(RefreshMs, ColumnMs()))
             Draw();
     });
     FTimer.start();
@@ -138,7 +141,7 @@ void TTrendWindow::Build()
     SpanBox->addItems({QStringLiteral("1 мин"), QStringLiteral("5 мин"), QStringLiteral("15 мин"),
                        QStringLiteral("60 мин"), QStringLiteral("Всё")});
     SpanBox->setCurrentIndex(1);
-    SpanBox->setToolTip(QStringLiteral("Сколько времени показывает ось"));
+    SpanBox->setToolTip(QStringLiteral("Сколько времени показывает ось (клавиши 1–5)"));
     top->addWidget(SpanBox);
     PauseButton = new QPushButton(QStringLiteral("Пауза"), this);
     PauseButton->setObjectName(QStringLiteral("PauseButton"));
@@ -156,14 +159,14 @@ void TTrendWindow::Build()
     column->addLayout(top);
 
     auto* middle = new QHBoxLayout;
-    auto* scroller = new QScrollArea(this);
-    scroller->setWidgetResizable(true);
-    scroller->setFixedWidth(230);
+    FBoxScroller = new QScrollArea(this);
+    FBoxScroller->setWidgetResizable(true);
+    FBoxScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FBoxPanel = new QWidget;
     FBoxes = new QVBoxLayout(FBoxPanel);
     FBoxes->setContentsMargins(4, 4, 4, 4);
-    scroller->setWidget(FBoxPanel);
-    middle->addWidget(scroller);
+    FBoxScroller->setWidget(FBoxPanel);
+    middle->addWidget(FBoxScroller);
 
     Chart = new QChart;
     Chart->legend()->hide();
@@ -194,6 +197,11 @@ void TTrendWindow::Build()
     ReadOutLabel->setText(QStringLiteral("Наведите мышь на график: время и значения в этой точке"));
     column->addWidget(ReadOutLabel);
 
+    // Keys 1 to 5 pick a span wherever the focus is, the list's own search included.
+    for (int i = 0; i < SpanBox->count(); ++i) {
+        auto* key = new QShortcut(QKeySequence(Qt::Key_1 + i), this);
+        connect(key, &QShortcut::activated, SpanBox, [this, i] { SpanBox->setCurrentIndex(i); });
+    }
     connect(SpanBox, &QComboBox::currentIndexChanged, this,
             [this](int index) { SetSpan(Spans()[std::size_t(std::clamp(index, 0, int(Spans().size()) - 1))]); });
     connect(PauseButton, &QPushButton::toggled, this, [this](bool paused) { SetLive(!paused); });
@@ -240,6 +248,8 @@ void TTrendWindow::Rebuild()
     for (QCheckBox* box : CheckBoxes)
         delete box;
     CheckBoxes.clear();
+    while (QLayoutItem* item = FBoxes->takeAt(0))
+        delete item;
     FNumeric.clear();
     const auto& infos = devices::ValueInfos(FKind, devices::TItem::Status);
     for (std::size_t i = 0; i < infos.size(); ++i)
@@ -272,6 +282,13 @@ void TTrendWindow::Rebuild()
         CheckBoxes.push_back(box);
     }
     FBoxes->addStretch(1);
+    // Every caption whole, without a scroll bar across.
+    int widest = 0;
+    for (QCheckBox* box : CheckBoxes)
+        widest = std::max(widest, box->sizeHint().width());
+    FBoxScroller->setFixedWidth(widest + 2 * FBoxScroller->frameWidth() + FBoxes->contentsMargins().left() +
+                                FBoxes->contentsMargins().right() +
+                                FBoxScroller->verticalScrollBar()->sizeHint().width());
     FCursorMs = -1;
     FCursorLine->hide();
     PlaceAxes();
@@ -374,12 +391,23 @@ void TTrendWindow::ShowRange(qint64 fromMs, qint64 toMs)
 
 void TTrendWindow::Refresh() { Draw(); }
 
+qint64 TTrendWindow::ColumnMs() const
+{
+    return (FToMs - FFromMs) / std::max(50, int(Chart->plotArea().width()));
+}
+
 void TTrendWindow::Draw()
 {
     FDirty = false;
+    FDrawnAt = QDateTime::currentMSecsSinceEpoch();
     if (FLive) {
         FToMs = FStore->Empty() ? QDateTime::currentMSecsSinceEpoch() : FStore->LastMs();
         FFromMs = FSpanMs == All && !FStore->Empty() ? FStore->FirstMs() : FToMs - (FSpanMs == All ? 60'000 : FSpanMs);
+        // Shorter than the span, the line grows from the left as on a chart recorder.
+        if (FSpanMs != All && !FStore->Empty() && FFromMs < FStore->FirstMs()) {
+            FFromMs = FStore->FirstMs();
+            FToMs = FFromMs + FSpanMs;
+        }
         if (FToMs - FFromMs < ShortestSpanMs)
             FFromMs = FToMs - ShortestSpanMs;
     }
@@ -399,7 +427,10 @@ void TTrendWindow::Draw()
         while (series.Lines.size() < segments.size()) {
             auto* line = new QLineSeries;
             line->setName(CheckBoxes[s]->text());
-            line->setPen(QPen(series.Color, 1.5));
+            // A hairline: wider pens go through the stroker, which costs many times more.
+            QPen pen(series.Color, 1);
+            pen.setCosmetic(true);
+            line->setPen(pen);
             Chart->addSeries(line);
             line->attachAxis(FTimeAxis);
             line->attachAxis(axis->second);
@@ -430,6 +461,7 @@ void TTrendWindow::Draw()
         }
         const double pad = high > low ? (high - low) * 0.05 : std::max(std::fabs(high) * 0.05, 0.5);
         FUnitAxes[a].second->setRange(low - pad, high + pad);
+        FUnitAxes[a].second->applyNiceNumbers();
     }
     DrawGaps();
     if (FCursorMs >= 0)

@@ -18,6 +18,7 @@ class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 class QChart;
@@ -97,7 +98,7 @@ public:
     bool ExportPng(const QString& path);
     bool ExportCsv(const QString& path);
 
-    static constexpr int RefreshMs = 1000;
+    static constexpr int RefreshMs = 1000; // the shortest time between two drawings
 
     QChart* Chart = nullptr;
     TTrendView* View = nullptr;
@@ -127,6 +128,7 @@ private:
     void Pan(double dx);
     void MoveCursor(double x);
     qint64 TimeAt(double xInView) const;
+    qint64 ColumnMs() const;
     const devices::TValueInfo& Info(std::size_t series) const;
     QString UnitOf(std::size_t series) const;
     void SaveDialog(bool png);
@@ -141,8 +143,10 @@ private:
     std::vector<std::pair<QString, QValueAxis*>> FUnitAxes;
     QVBoxLayout* FBoxes = nullptr;
     QWidget* FBoxPanel = nullptr;
+    QScrollArea* FBoxScroller = nullptr;
     QTimer FTimer;
     bool FDirty = false;
+    qint64 FDrawnAt = 0;
     bool FLive = true;
     qint64 FSpanMs = 5 * 60'000;
     qint64 FFromMs = 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the simulator and the real program on a virtual X display, drives the
 # window as a technician would (port, model, number 001, "Старт") and saves
-# screenshots of the main window and of the panels into DIR (default docs/).
+# screenshots of the main window, of the panels and of the trend window of
+# each model after a minute of polling into DIR (default docs/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$root/docs}")
@@ -10,7 +11,8 @@ dir="$root/build/run"
 "$root/scripts/build.sh" "$dir" -DZORVEX_TESTS=OFF
 mkdir -p "$out"
 display=:$((90 + RANDOM % 9))
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+# Wide enough for the trend window beside the main one.
+Xvfb "$display" -screen 0 1760x1000x24 >/dev/null 2>&1 &
 xvfb=$!
 portfile=$(mktemp)
 "$dir/zorvex-sim" --print-port >"$portfile" 2>/dev/null &
@@ -50,3 +52,18 @@ pick_model 3
 click 409 34; sleep 2
 click 450 296; click 420 505; sleep 1 # analog channel 2, "Прочитать"
 shot torvis.png
+
+# The trend window beside the main one (Ctrl+T), after a minute of polling
+# each model, on the span of a minute (key 1).
+trends() {                         # model index, file
+  pick_model "$1"
+  click 409 34                     # "Старт"
+  xdotool key ctrl+t; sleep 60
+  w=$(xdotool search --name "Тренды" | head -1)
+  xdotool windowfocus "$w"; xdotool key 1; sleep 1.5
+  import -window "$w" "$out/$2"; echo "$out/$2"
+}
+trends 1 trends-selta.png
+trends 2 trends-olvin4.png
+trends 0 trends-olvin3m.png
+trends 3 trends-torvis.png
