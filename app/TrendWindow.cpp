@@ -415,43 +415,31 @@ void TTrendWindow::Draw()
     const qint64 to = FToMs;
     const int columns = std::max(50, int(Chart->plotArea().width()));
 
+    // The chart works out a line's whole shape again whenever its points or one of
+    // its axes change: the lines are emptied while the axes move, then filled
+    // once with their new points.
     std::vector<std::pair<double, double>> ranges(FUnitAxes.size(), {INFINITY, -INFINITY});
+    std::vector<std::vector<TTrendStore::TSegment>> lines(FSeries.size());
+    std::vector<std::size_t> axisOf(FSeries.size(), 0);
     for (std::size_t s = 0; s < FSeries.size(); ++s) {
-        TSeries& series = FSeries[s];
+        for (QLineSeries* line : FSeries[s].Lines)
+            if (line->count() > 0)
+                line->clear();
         if (!CheckBoxes[s]->isChecked())
             continue;
         const auto axis = std::find_if(FUnitAxes.begin(), FUnitAxes.end(),
                                        [&](const auto& a) { return a.first == UnitOf(s); });
-        const std::size_t axisIndex = std::size_t(axis - FUnitAxes.begin());
-        const std::vector<TTrendStore::TSegment> segments = FStore->Decimated(int(s), from, to, columns);
-        while (series.Lines.size() < segments.size()) {
-            auto* line = new QLineSeries;
-            line->setName(CheckBoxes[s]->text());
-            // A hairline: wider pens go through the stroker, which costs many times more.
-            QPen pen(series.Color, 1);
-            pen.setCosmetic(true);
-            line->setPen(pen);
-            Chart->addSeries(line);
-            line->attachAxis(FTimeAxis);
-            line->attachAxis(axis->second);
-            series.Lines.push_back(line);
-        }
-        for (std::size_t i = 0; i < series.Lines.size(); ++i) {
-            if (i >= segments.size()) {
-                if (series.Lines[i]->count() > 0)
-                    series.Lines[i]->clear();
-                continue;
-            }
-            const TTrendStore::TSegment& segment = segments[i];
-            series.Lines[i]->replace(QList<QPointF>(segment.begin(), segment.end()));
+        axisOf[s] = std::size_t(axis - FUnitAxes.begin());
+        lines[s] = FStore->Decimated(int(s), from, to, columns);
+        for (const TTrendStore::TSegment& segment : lines[s])
             for (const QPointF& p : segment) {
-                ranges[axisIndex].first = std::min(ranges[axisIndex].first, p.y());
-                ranges[axisIndex].second = std::max(ranges[axisIndex].second, p.y());
+                ranges[axisOf[s]].first = std::min(ranges[axisOf[s]].first, p.y());
+                ranges[axisOf[s]].second = std::max(ranges[axisOf[s]].second, p.y());
             }
-        }
     }
-    FTimeAxis->setFormat(to - from > TTrendStore::DayMs / 2 ? QStringLiteral("dd.MM HH:mm")
-                                                            : QStringLiteral("HH:mm:ss"));
+    const QString format = to - from > TTrendStore::DayMs / 2 ? QStringLiteral("dd.MM HH:mm") : QStringLiteral("HH:mm:ss");
+    if (FTimeAxis->format() != format)
+        FTimeAxis->setFormat(format);
     FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
     for (std::size_t a = 0; a < FUnitAxes.size(); ++a) {
         auto [low, high] = ranges[a];
@@ -460,8 +448,33 @@ void TTrendWindow::Draw()
             high = 1;
         }
         const double pad = high > low ? (high - low) * 0.05 : std::max(std::fabs(high) * 0.05, 0.5);
-        FUnitAxes[a].second->setRange(low - pad, high + pad);
-        FUnitAxes[a].second->applyNiceNumbers();
+        QValueAxis* axis = FUnitAxes[a].second;
+        // Kept while the values stay well inside it, so the labels stand still.
+        const double inner = (axis->max() - axis->min()) * 0.02;
+        if (low - pad < axis->min() || high + pad > axis->max() || (axis->max() - axis->min()) > 3 * (high - low + 2 * pad) ||
+            low - axis->min() < inner || axis->max() - high < inner) {
+            axis->setRange(low - pad, high + pad);
+            axis->applyNiceNumbers();
+        }
+    }
+    for (std::size_t s = 0; s < FSeries.size(); ++s) {
+        TSeries& series = FSeries[s];
+        if (!CheckBoxes[s]->isChecked())
+            continue;
+        while (series.Lines.size() < lines[s].size()) {
+            auto* line = new QLineSeries;
+            line->setName(CheckBoxes[s]->text());
+            // A hairline: wider pens go through the stroker, which costs many times more.
+            QPen pen(series.Color, 1);
+            pen.setCosmetic(true);
+            line->setPen(pen);
+            Chart->addSeries(line);
+            line->attachAxis(FTimeAxis);
+            line->attachAxis(FUnitAxes[axisOf[s]].second);
+            series.Lines.push_back(line);
+        }
+        for (std::size_t i = 0; i < lines[s].size(); ++i)
+            series.Lines[i]->replace(QList<QPointF>(lines[s][i].begin(), lines[s][i].end()));
     }
     DrawGaps();
     if (FCursorMs >= 0)

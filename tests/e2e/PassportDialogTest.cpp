@@ -25,8 +25,13 @@ protected:
     {
         Start(devices::KindIndex(kind), simArgs);
         InstallPassport(*form);
-        ASSERT_EQ(form->ServiceMenu->actions().size(), 1);
-        form->ServiceMenu->actions().first()->trigger();
+        // The service menu holds the trends and the value log besides.
+        QAction* passport = nullptr;
+        for (QAction* action : form->ServiceMenu->actions())
+            if (action->text().startsWith("Паспорт уставок"))
+                passport = action;
+        ASSERT_NE(passport, nullptr);
+        passport->trigger();
         dialog = form->findChild<TPassportDialog*>();
         ASSERT_NE(dialog, nullptr);
         dialog->Confirm = [this](const QString& question) {
