@@ -142,5 +142,6 @@ void TServiceTools::ValueLogFailed()
                                 .arg(FLog->FileName(), reason);
     StopValueLog();
     // Shown after the current handler: the engine may be inside a delivery of the port.
-    QMetaObject::invokeMethod(this, [message] { ui::ShowError(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [message] { ui::ShowError(message); }, Qt::QueuedConnection);
 }

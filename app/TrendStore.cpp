@@ -115,8 +115,8 @@ std::vector<TTrendStore::TPart> TTrendStore::Parts(qint64 fromMs, qint64 toMs, q
             inclusive = false;
         }
         const auto begin = std::lower_bound(tier.Ms.begin(), tier.Ms.end(), fromMs);
-        const auto last = inclusive ? std::upper_bound(begin, tier.Ms.end(), end)
-                                    : std::lower_bound(begin, tier.Ms.end(), end);
+        const auto last =
+            inclusive ? std::upper_bound(begin, tier.Ms.end(), end) : std::lower_bound(begin, tier.Ms.end(), end);
         if (begin < last)
             parts.push_back({&tier, std::size_t(begin - tier.Ms.begin()), std::size_t(last - tier.Ms.begin())});
     }

@@ -23,8 +23,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -268,8 +268,8 @@ void TTrendWindow::Rebuild()
         series.Color = QColor(QLatin1String(Palette[s % std::size(Palette)]));
         FSeries.push_back(series);
         const QString unit = UnitOf(s);
-        auto* box = new QCheckBox(unit.isEmpty() ? Info(s).Caption : Info(s).Caption + QStringLiteral(", ") + unit,
-                                  FBoxPanel);
+        auto* box =
+            new QCheckBox(unit.isEmpty() ? Info(s).Caption : Info(s).Caption + QStringLiteral(", ") + unit, FBoxPanel);
         box->setObjectName(QStringLiteral("TrendBox_%1").arg(Info(s).Key));
         QPixmap swatch(12, 12);
         swatch.fill(series.Color);
@@ -312,7 +312,8 @@ void TTrendWindow::PlaceAxes()
         if (!CheckBoxes[s]->isChecked())
             continue;
         const QString unit = UnitOf(s);
-        const auto found = std::find_if(FUnitAxes.begin(), FUnitAxes.end(), [&](const auto& a) { return a.first == unit; });
+        const auto found =
+            std::find_if(FUnitAxes.begin(), FUnitAxes.end(), [&](const auto& a) { return a.first == unit; });
         if (found != FUnitAxes.end())
             continue;
         auto* axis = new QValueAxis;
@@ -391,10 +392,7 @@ void TTrendWindow::ShowRange(qint64 fromMs, qint64 toMs)
 
 void TTrendWindow::Refresh() { Draw(); }
 
-qint64 TTrendWindow::ColumnMs() const
-{
-    return (FToMs - FFromMs) / std::max(50, int(Chart->plotArea().width()));
-}
+qint64 TTrendWindow::ColumnMs() const { return (FToMs - FFromMs) / std::max(50, int(Chart->plotArea().width())); }
 
 void TTrendWindow::Draw()
 {
@@ -427,8 +425,8 @@ void TTrendWindow::Draw()
                 line->clear();
         if (!CheckBoxes[s]->isChecked())
             continue;
-        const auto axis = std::find_if(FUnitAxes.begin(), FUnitAxes.end(),
-                                       [&](const auto& a) { return a.first == UnitOf(s); });
+        const auto axis =
+            std::find_if(FUnitAxes.begin(), FUnitAxes.end(), [&](const auto& a) { return a.first == UnitOf(s); });
         axisOf[s] = std::size_t(axis - FUnitAxes.begin());
         lines[s] = FStore->Decimated(int(s), from, to, columns);
         for (const TTrendStore::TSegment& segment : lines[s])
@@ -437,7 +435,8 @@ void TTrendWindow::Draw()
                 ranges[axisOf[s]].second = std::max(ranges[axisOf[s]].second, p.y());
             }
     }
-    const QString format = to - from > TTrendStore::DayMs / 2 ? QStringLiteral("dd.MM HH:mm") : QStringLiteral("HH:mm:ss");
+    const QString format =
+        to - from > TTrendStore::DayMs / 2 ? QStringLiteral("dd.MM HH:mm") : QStringLiteral("HH:mm:ss");
     if (FTimeAxis->format() != format)
         FTimeAxis->setFormat(format);
     FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
@@ -451,8 +450,9 @@ void TTrendWindow::Draw()
         QValueAxis* axis = FUnitAxes[a].second;
         // Kept while the values stay well inside it, so the labels stand still.
         const double inner = (axis->max() - axis->min()) * 0.02;
-        if (low - pad < axis->min() || high + pad > axis->max() || (axis->max() - axis->min()) > 3 * (high - low + 2 * pad) ||
-            low - axis->min() < inner || axis->max() - high < inner) {
+        if (low - pad < axis->min() || high + pad > axis->max() ||
+            (axis->max() - axis->min()) > 3 * (high - low + 2 * pad) || low - axis->min() < inner ||
+            axis->max() - high < inner) {
             axis->setRange(low - pad, high + pad);
             axis->applyNiceNumbers();
         }
@@ -581,10 +581,10 @@ QString TTrendWindow::ReadOut() const
             continue;
         const devices::TValueInfo& info = Info(s);
         const TTrendStore::TReading r = FStore->ValueAt(int(s), FCursorMs);
-        QString value = !r.Valid                ? QStringLiteral("—")
-                        : r.Low == r.High       ? DecimalText(r.Low, info.Decimals)
-                                                : DecimalText(r.Low, info.Decimals) + QStringLiteral("…") +
-                                               DecimalText(r.High, info.Decimals);
+        QString value = !r.Valid          ? QStringLiteral("—")
+                        : r.Low == r.High ? DecimalText(r.Low, info.Decimals)
+                                          : DecimalText(r.Low, info.Decimals) + QStringLiteral("…") +
+                                                DecimalText(r.High, info.Decimals);
         if (r.Valid && !info.UnitCaption.isEmpty())
             value += QLatin1Char(' ') + info.UnitCaption;
         parts << info.Caption + QStringLiteral(" ") + value;
@@ -621,8 +621,9 @@ bool TTrendWindow::ExportCsv(const QString& path)
 
 void TTrendWindow::SaveDialog(bool png)
 {
-    const std::optional<QString> path = png ? ui::ExecuteSaveDialog(QStringLiteral("*.png|*.png"), QStringLiteral("png"))
-                                            : ui::ExecuteSaveDialog(QStringLiteral("*.csv|*.csv"), QStringLiteral("csv"));
+    const std::optional<QString> path =
+        png ? ui::ExecuteSaveDialog(QStringLiteral("*.png|*.png"), QStringLiteral("png"))
+            : ui::ExecuteSaveDialog(QStringLiteral("*.csv|*.csv"), QStringLiteral("csv"));
     if (!path)
         return;
     if (!(png ? ExportPng(*path) : ExportCsv(*path)))

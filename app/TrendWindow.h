@@ -115,9 +115,9 @@ protected:
 
 private:
     struct TSeries {
-        std::size_t Value = 0;            // index in the model's description
+        std::size_t Value = 0; // index in the model's description
         QColor Color;
-        std::vector<QLineSeries*> Lines;  // one per unbroken stretch
+        std::vector<QLineSeries*> Lines; // one per unbroken stretch
     };
     void Build();
     void Rebuild();

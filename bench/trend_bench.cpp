@@ -87,8 +87,8 @@ int Cost(const QString& trendSpan, double seconds)
     CALLGRIND_STOP_INSTRUMENTATION;
     const int exchanges = form.Engine().ResponseCount() - before;
     std::printf("trend window %s: %d exchanges in %.0f s\n",
-                trendSpan == "none" ? "closed" : qPrintable(QStringLiteral("open on %1 min").arg(trendSpan)),
-                exchanges, seconds);
+                trendSpan == "none" ? "closed" : qPrintable(QStringLiteral("open on %1 min").arg(trendSpan)), exchanges,
+                seconds);
     form.Button1->click();
     return 0;
 }

@@ -89,7 +89,8 @@ QByteArray TValueCsv::Header() const
     out += "Время";
     for (const TValueInfo& info : FInfos) {
         out += ';';
-        out += TextCell(info.UnitCaption.isEmpty() ? info.Caption : info.Caption + QStringLiteral(", ") + info.UnitCaption);
+        out += TextCell(info.UnitCaption.isEmpty() ? info.Caption
+                                                   : info.Caption + QStringLiteral(", ") + info.UnitCaption);
     }
     out += LineEnd;
     return out;

@@ -31,8 +31,8 @@ public:
     bool Write(const QDateTime& localTime, const std::vector<TValue>& values);
 
     bool Failed() const { return FError != 0; }
-    int Error() const { return FError; }        // errno of the failure
-    QString FileName() const { return FFile; }  // the file written last or failing
+    int Error() const { return FError; }       // errno of the failure
+    QString FileName() const { return FFile; } // the file written last or failing
     QString ChosenPath() const { return FChosen; }
 
     // The file of a day's part.

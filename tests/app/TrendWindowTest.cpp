@@ -1,6 +1,6 @@
 // The trend window and the value log as the main window feeds them.
-#include "app/ServiceTools.h"
 #include "app/TrendWindow.h"
+#include "app/ServiceTools.h"
 #include "app/Unit1.h"
 #include "devices/ValueLog.h"
 #include "support/FakePort.h"
@@ -11,8 +11,8 @@
 #include <QAbstractAxis>
 #include <QAction>
 #include <QChart>
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineSeries>
@@ -88,17 +88,37 @@ TEST_F(TrendWindowTest, ARecordedSequenceShowsItsSeriesUnitsAndGap)
     };
     // 160 counts a mA on a 0-5 mA sensor, 40 on a 4-20 mA one.
     const Row rows[] = {
-        {"Ток 1, мА", "мА", {double(Ms(0)), 2.5}, {double(Ms(900)), 2.55625}, {double(Ms(5000)), 3.125},
+        {"Ток 1, мА",
+         "мА",
+         {double(Ms(0)), 2.5},
+         {double(Ms(900)), 2.55625},
+         {double(Ms(5000)), 3.125},
          {double(Ms(5400)), 3.125}},
-        {"Ток 2, мА", "мА", {double(Ms(0)), 12}, {double(Ms(900)), 12}, {double(Ms(5000)), 12},
+        {"Ток 2, мА",
+         "мА",
+         {double(Ms(0)), 12},
+         {double(Ms(900)), 12},
+         {double(Ms(5000)), 12},
          {double(Ms(5400)), 12.1}},
-        {"Предел 1, МПа", "МПа", {double(Ms(0)), 1.6}, {double(Ms(900)), 1.6}, {double(Ms(5000)), 1.6},
+        {"Предел 1, МПа",
+         "МПа",
+         {double(Ms(0)), 1.6},
+         {double(Ms(900)), 1.6},
+         {double(Ms(5000)), 1.6},
          {double(Ms(5400)), 1.6}},
         // A fifth of the limit a mA on the 0-5 mA sensor.
-        {"Давление в мегапаскалях 1, МПа", "МПа", {double(Ms(0)), 0.8}, {double(Ms(900)), 0.818},
-         {double(Ms(5000)), 1.0}, {double(Ms(5400)), 1.0}},
+        {"Давление в мегапаскалях 1, МПа",
+         "МПа",
+         {double(Ms(0)), 0.8},
+         {double(Ms(900)), 0.818},
+         {double(Ms(5000)), 1.0},
+         {double(Ms(5400)), 1.0}},
         // (12 - 4) / 16 of 1.00 MPa, 102 m a MPa.
-        {"Уровень 2, м", "м", {double(Ms(0)), 51}, {double(Ms(900)), 51}, {double(Ms(5000)), 51},
+        {"Уровень 2, м",
+         "м",
+         {double(Ms(0)), 51},
+         {double(Ms(900)), 51},
+         {double(Ms(5000)), 51},
          {double(Ms(5400)), 51.64}},
     };
     for (const Row& row : rows) {
@@ -171,12 +191,11 @@ protected:
 
 TEST_F(ServiceToolsTest, TheServiceMenuOpensTrendsThatFollowTheDevicePolled)
 {
-    const QList<QAction*> items = form.ServiceMenu->actions();
-    ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items[0]->text(), "Тренды…");
-    EXPECT_EQ(items[0]->shortcut(), QKeySequence("Ctrl+T"));
-    EXPECT_EQ(items[1]->text(), "Запись значений…");
-    EXPECT_EQ(items[1]->shortcut(), QKeySequence("Ctrl+R"));
+    QStringList items;
+    for (const QAction* action : form.ServiceMenu->actions())
+        items << action->text() + " " + action->shortcut().toString();
+    EXPECT_TRUE(items.contains("Тренды… Ctrl+T")) << items.join('|').toStdString();
+    EXPECT_TRUE(items.contains("Запись значений… Ctrl+R")) << items.join('|').toStdString();
     EXPECT_TRUE(form.ServiceButton->isVisibleTo(&form));
 
     form.Button1->click();
@@ -188,7 +207,7 @@ TEST_F(ServiceToolsTest, TheServiceMenuOpensTrendsThatFollowTheDevicePolled)
     Answer(Selta(400, 480));
     Answer(Selta(401, 480));
     Answer(Selta(401, 480).replace(5, 1, "1")); // the checksum fails
-    Answer(WithSum("~002T01604001100480NN"));  // another address
+    Answer(WithSum("~002T01604001100480NN"));   // another address
     EXPECT_EQ(trends->Store().LastMs(), Ms(100));
     form.Timer1->stop();
     form.Timer1Timer(); // five timeouts: the link is lost

@@ -52,7 +52,8 @@ TEST_F(MovingValuesTest, SeltaShowsTheDepressurisationOfEachChannel)
     ASSERT_NE(panel, nullptr);
     ExpectEach({{"channel 1", [panel] { return panel->Label3->isVisibleTo(panel); }},
                 {"channel 2", [panel] { return panel->Label4->isVisibleTo(panel); }},
-                {"both sealed", [panel] { return !panel->Label3->isVisibleTo(panel) && !panel->Label4->isVisibleTo(panel); }}});
+                {"both sealed",
+                 [panel] { return !panel->Label3->isVisibleTo(panel) && !panel->Label4->isVisibleTo(panel); }}});
 }
 
 TEST_F(MovingValuesTest, Olvin4ShowsEachStateCode)

@@ -1,7 +1,7 @@
+#include "sim/Motion.h"
 #include "devices/Frame.h"
 #include "devices/Values.h"
 #include "sim/Bus.h"
-#include "sim/Motion.h"
 
 #include <QSet>
 
