@@ -22,9 +22,10 @@ std::optional<TDeviceKind> ParseModel(const QString& text)
 {
     if (const auto kind = devices::KindFromTag(text.toLatin1()); kind && QString::fromLatin1(text.toLatin1()) == text)
         return kind;
-    static const std::pair<const char*, TDeviceKind> spellings[] = {
-        {"olvin3m", TDeviceKind::Olvin3M}, {"selta", TDeviceKind::Selta},
-        {"olvin4", TDeviceKind::Olvin4},   {"torvis", TDeviceKind::Torvis}};
+    static const std::pair<const char*, TDeviceKind> spellings[] = {{"olvin3m", TDeviceKind::Olvin3M},
+                                                                    {"selta", TDeviceKind::Selta},
+                                                                    {"olvin4", TDeviceKind::Olvin4},
+                                                                    {"torvis", TDeviceKind::Torvis}};
     for (const auto& [name, kind] : spellings)
         if (text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return kind;
@@ -55,7 +56,8 @@ QSet<QString> OptionsOf(TCommand command)
     QSet<QString> common{"port", "baud", "format", "log"};
     switch (command) {
     case TCommand::Poll:
-        return common + QSet<QString>{"model", "address", "count", "interval", "mqtt", "mqtt-credentials", "csv-dialect"};
+        return common +
+               QSet<QString>{"model", "address", "count", "interval", "mqtt", "mqtt-credentials", "csv-dialect"};
     case TCommand::Scan:
         return common + QSet<QString>{"model", "from", "to", "tries", "timeout", "csv-dialect"};
     case TCommand::Read:
@@ -207,6 +209,72 @@ QString CommandName(TCommand command)
 
 QString ModelName(devices::TDeviceKind kind) { return devices::KindListName(kind); }
 
+namespace {
+
+// The word after "settings" or "read": what to do or what to read.
+QString ParseWord(const QString& arg, TOptions& o)
+{
+    if (o.Command == TCommand::Settings) {
+        static const QList<std::pair<QString, TSettingsOp>> ops = {
+            {"save", TSettingsOp::Save}, {"compare", TSettingsOp::Compare}, {"write", TSettingsOp::Write}};
+        for (const auto& [name, op] : ops)
+            if (arg == name) {
+                o.SettingsOp = op;
+                return {};
+            }
+        return Text(TMsg::BadValue)
+            .arg("settings", arg, Reason("ожидается save, compare или write", "save, compare or write is expected"));
+    }
+    static const QList<std::pair<QString, TReadWhat>> whats = {{"settings", TReadWhat::Settings},
+                                                               {"statistics", TReadWhat::Statistics},
+                                                               {"version", TReadWhat::Version},
+                                                               {"calibration", TReadWhat::Calibration}};
+    for (const auto& [name, what] : whats)
+        if (arg == name) {
+            o.What = what;
+            return {};
+        }
+    return Text(TMsg::BadValue)
+        .arg("read", arg,
+             Reason("ожидается settings, statistics, version или calibration",
+                    "settings, statistics, version or calibration is expected"));
+}
+
+// What the options given say only together.
+QString CheckTogether(const TOptions& o, const QSet<QString>& given, bool whatGiven)
+{
+    for (const QString& name : Required(o.Command))
+        if (!given.contains(name))
+            return Text(TMsg::MissingOption).arg("--" + name);
+    if (o.Command == TCommand::Read && !whatGiven)
+        return Text(TMsg::MissingOption).arg("settings|statistics|version|calibration");
+    if (o.Command == TCommand::Settings) {
+        if (!whatGiven)
+            return Text(TMsg::MissingOption).arg("save|compare|write");
+        if (!passport::ModelOf(o.Kind))
+            return passport::NoSettingsText(o.Kind).In(English());
+        if (o.Calibration && o.Kind != devices::TDeviceKind::Torvis)
+            return Text(TMsg::NoCalibration).arg(ModelName(o.Kind));
+        if (o.Calibration && o.SettingsOp == TSettingsOp::Compare)
+            return Text(TMsg::UnknownOption).arg("settings compare", "--calibration");
+    }
+    if (o.Command == TCommand::Scan && o.From > o.To)
+        return Text(TMsg::BadValue)
+            .arg("--to", QString::number(o.To),
+                 Reason("конец диапазона меньше его начала", "the range ends before it begins"));
+    // What a model cannot read is refused with the other mistakes of the command line.
+    if (o.Command == TCommand::Read)
+        if (const QString refusal = PlanRead(o.Kind, o.What, o.Address, o.Channel).Refusal; !refusal.isEmpty())
+            return refusal;
+    if (given.contains("csv-dialect") && o.Format != TFormat::Csv)
+        return Text(TMsg::MissingOption).arg("--format csv");
+    if (given.contains("mqtt-credentials") && !given.contains("mqtt"))
+        return Text(TMsg::MissingOption).arg("--mqtt");
+    return {};
+}
+
+} // namespace
+
 TParsed ParseArguments(const QStringList& args)
 {
     TParsed parsed;
@@ -229,14 +297,11 @@ TParsed ParseArguments(const QStringList& args)
                                                                  {"read", TCommand::Read},
                                                                  {"send", TCommand::Send},
                                                                  {"settings", TCommand::Settings}};
-    bool known = false;
-    for (const auto& [name, command] : commands)
-        if (first == name) {
-            o.Command = command;
-            known = true;
-        }
-    if (!known)
+    const auto command =
+        std::find_if(commands.begin(), commands.end(), [&](const auto& c) { return c.first == first; });
+    if (command == commands.end())
         return fail(Text(TMsg::UnknownCommand).arg(first));
+    o.Command = command->second;
 
     const QSet<QString> allowed = OptionsOf(o.Command);
     QSet<QString> given;
@@ -247,39 +312,11 @@ TParsed ParseArguments(const QStringList& args)
             o.Command = TCommand::Help;
             return parsed;
         }
-        if (!arg.startsWith("--") && o.Command == TCommand::Settings && !whatGiven) {
-            static const QList<std::pair<QString, TSettingsOp>> ops = {
-                {"save", TSettingsOp::Save}, {"compare", TSettingsOp::Compare}, {"write", TSettingsOp::Write}};
-            whatGiven = std::any_of(ops.begin(), ops.end(), [&](const auto& op) {
-                if (arg == op.first)
-                    o.SettingsOp = op.second;
-                return arg == op.first;
-            });
-            if (!whatGiven)
-                return fail(
-                    Text(TMsg::BadValue)
-                        .arg("settings", arg,
-                             Reason("ожидается save, compare или write", "save, compare or write is expected")));
-            continue;
-        }
         if (!arg.startsWith("--")) {
-            if (o.Command != TCommand::Read || whatGiven)
+            if ((o.Command != TCommand::Read && o.Command != TCommand::Settings) || whatGiven)
                 return fail(Text(TMsg::UnknownOption).arg(CommandName(o.Command), arg));
-            static const QList<std::pair<QString, TReadWhat>> whats = {{"settings", TReadWhat::Settings},
-                                                                       {"statistics", TReadWhat::Statistics},
-                                                                       {"version", TReadWhat::Version},
-                                                                       {"calibration", TReadWhat::Calibration}};
-            bool found = false;
-            for (const auto& [name, what] : whats)
-                if (arg == name) {
-                    o.What = what;
-                    found = true;
-                }
-            if (!found)
-                return fail(Text(TMsg::BadValue)
-                                .arg("read", arg,
-                                     Reason("ожидается settings, statistics, version или calibration",
-                                            "settings, statistics, version or calibration is expected")));
+            if (const QString error = ParseWord(arg, o); !error.isEmpty())
+                return fail(error);
             whatGiven = true;
             continue;
         }
@@ -306,33 +343,8 @@ TParsed ParseArguments(const QStringList& args)
             return fail(Text(TMsg::BadValue).arg("--" + name, value, reason));
         given.insert(name);
     }
-    for (const QString& name : Required(o.Command))
-        if (!given.contains(name))
-            return fail(Text(TMsg::MissingOption).arg("--" + name));
-    if (o.Command == TCommand::Read && !whatGiven)
-        return fail(Text(TMsg::MissingOption).arg("settings|statistics|version|calibration"));
-    if (o.Command == TCommand::Settings) {
-        if (!whatGiven)
-            return fail(Text(TMsg::MissingOption).arg("save|compare|write"));
-        if (!passport::ModelOf(o.Kind))
-            return fail(passport::NoSettingsText(o.Kind).In(English()));
-        if (o.Calibration && o.Kind != devices::TDeviceKind::Torvis)
-            return fail(Text(TMsg::NoCalibration).arg(ModelName(o.Kind)));
-        if (o.Calibration && o.SettingsOp == TSettingsOp::Compare)
-            return fail(Text(TMsg::UnknownOption).arg("settings compare", "--calibration"));
-    }
-    if (o.Command == TCommand::Scan && o.From > o.To)
-        return fail(Text(TMsg::BadValue)
-                        .arg("--to", QString::number(o.To),
-                             Reason("конец диапазона меньше его начала", "the range ends before it begins")));
-    // What a model cannot read is refused with the other mistakes of the command line.
-    if (o.Command == TCommand::Read)
-        if (const QString refusal = PlanRead(o.Kind, o.What, o.Address, o.Channel).Refusal; !refusal.isEmpty())
-            return fail(refusal);
-    if (given.contains("csv-dialect") && o.Format != TFormat::Csv)
-        return fail(Text(TMsg::MissingOption).arg("--format csv"));
-    if (given.contains("mqtt-credentials") && !given.contains("mqtt"))
-        return fail(Text(TMsg::MissingOption).arg("--mqtt"));
+    if (const QString error = CheckTogether(o, given, whatGiven); !error.isEmpty())
+        return fail(error);
     return parsed;
 }
 
