@@ -198,13 +198,28 @@ bool ParseUnplug(const QString& text, double& after, double& down)
     return parts.size() <= 2 && okAfter && okDown && after > 0 && down > 0;
 }
 
-} // namespace
+// What the command line asks of the simulator.
+struct TSimOptions {
+    std::vector<sim::TDeviceSpec> Devices = sim::DefaultDevices();
+    sim::TFaultShares Faults;
+    qulonglong Seed = 1;
+    int Baud = 0; // 0: the speed the program set
+    int Turnaround = 3;
+    bool Fast = false;
+    double UnplugAfter = 0; // 0: no unplug played on a schedule
+    double UnplugDown = 0;
+    QString StableName;
+    double Cycle = 60;
+    QByteArray RefuseWrite;
+    QByteArray SilentFrom;
+    bool Still = false;
+    bool Log = false;
+    bool PrintPort = false;
+    QString Dir = QString(zorvex::VirtualPortDir);
+};
 
-int main(int argc, char** argv)
+void DefineOptions(QCommandLineParser& p)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("zorvex-sim");
-    QCommandLineParser p;
     p.setApplicationDescription("Simulated RS-485 line with devices of the four models, on a pseudo-terminal.");
     p.addHelpOption();
     p.addOptions({
@@ -239,69 +254,57 @@ int main(int argc, char** argv)
              .arg(zorvex::ByIdFolder),
          "serial"},
     });
-    // An unknown option is refused like a wrong value, with status 2 (Qt's own
-    // check would end with 1); process() then answers --help.
-    if (!p.parse(QCoreApplication::arguments()))
-        Fail(p.errorText() + " (--help lists the options)");
-    p.process(app);
+}
 
-    std::vector<sim::TDeviceSpec> devices = sim::DefaultDevices();
+TSimOptions ReadOptions(const QCommandLineParser& p)
+{
+    TSimOptions o;
     QString error;
-    if (p.isSet("devices") && !sim::ParseDevices(p.value("devices"), devices, error))
+    if (p.isSet("devices") && !sim::ParseDevices(p.value("devices"), o.Devices, error))
         Fail("--devices: " + error);
-    sim::TFaultShares faults;
-    for (const auto& [name, share] : {std::pair<QString, double*>{"drop", &faults.Drop},
-                                      {"corrupt", &faults.Corrupt},
-                                      {"split", &faults.Split},
-                                      {"noise", &faults.Noise},
-                                      {"late", &faults.Late}})
+    for (const auto& [name, share] : {std::pair<QString, double*>{"drop", &o.Faults.Drop},
+                                      {"corrupt", &o.Faults.Corrupt},
+                                      {"split", &o.Faults.Split},
+                                      {"noise", &o.Faults.Noise},
+                                      {"late", &o.Faults.Late}})
         if (!ParseShare(p, name, *share))
             Fail(QString("--%1: a share from 0 to 1 is expected").arg(name));
     bool ok = true;
-    const qulonglong seed = p.isSet("seed") ? p.value("seed").toULongLong(&ok) : 1;
+    o.Seed = p.isSet("seed") ? p.value("seed").toULongLong(&ok) : 1;
     if (!ok)
         Fail("--seed: a whole number is expected");
-    const int baud = p.isSet("baud") ? p.value("baud").toInt(&ok) : 0;
-    if (!ok || baud < 0 || (p.isSet("baud") && baud < 50))
+    o.Baud = p.isSet("baud") ? p.value("baud").toInt(&ok) : 0;
+    if (!ok || o.Baud < 0 || (p.isSet("baud") && o.Baud < 50))
         Fail("--baud: a line speed in bits/s is expected");
-    const int turnaround = p.isSet("turnaround") ? p.value("turnaround").toInt(&ok) : 3;
-    if (!ok || turnaround < 0)
+    o.Turnaround = p.isSet("turnaround") ? p.value("turnaround").toInt(&ok) : 3;
+    if (!ok || o.Turnaround < 0)
         Fail("--turnaround: milliseconds are expected");
-    const bool fast = p.isSet("fast");
-    double unplugAfter = 0;
-    double unplugDown = 0;
-    if (p.isSet("unplug") && !ParseUnplug(p.value("unplug"), unplugAfter, unplugDown))
+    o.Fast = p.isSet("fast");
+    if (p.isSet("unplug") && !ParseUnplug(p.value("unplug"), o.UnplugAfter, o.UnplugDown))
         Fail("--unplug: seconds AFTER[,DOWN] above 0 are expected");
-    QString stableName;
     if (p.isSet("serial") || p.isSet("unplug")) {
         const QString serial =
             p.isSet("serial") ? p.value("serial") : QString::number(QCoreApplication::applicationPid());
         if (serial.isEmpty() || serial.contains(QRegularExpression("[^A-Za-z0-9_.-]")))
             Fail("--serial: letters, digits, \"_\", \".\" and \"-\" are expected");
-        stableName = "zorvex-sim-" + serial;
+        o.StableName = "zorvex-sim-" + serial;
     }
-
-    const double cycle = p.isSet("cycle") ? p.value("cycle").toDouble(&ok) : 60;
-    if (!ok || cycle < 1)
+    o.Cycle = p.isSet("cycle") ? p.value("cycle").toDouble(&ok) : 60;
+    if (!ok || o.Cycle < 1)
         Fail("--cycle: seconds from 1 are expected");
+    o.RefuseWrite = p.value("refuse-write").toLatin1();
+    o.SilentFrom = p.value("silent-from").toLatin1();
+    o.Still = p.isSet("still");
+    o.Log = p.isSet("log");
+    o.PrintPort = p.isSet("print-port");
+    if (p.isSet("dir"))
+        o.Dir = p.value("dir");
+    return o;
+}
 
-    sim::TBus bus(seed);
-    for (const sim::TDeviceSpec& d : devices) {
-        sim::TDevice& device = bus.Add(d.Model, d.Address);
-        device.SetRefusedCommand(p.value("refuse-write").toLatin1());
-        device.SetSilentFrom(p.value("silent-from").toLatin1());
-    }
-    sim::TMotion motion(static_cast<qint64>(cycle * 1000));
-    if (p.isSet("still"))
-        for (const auto& d : bus.Devices())
-            d->SetLive(false);
-    else
-        bus.SetBeforeAnswer([&](sim::TDevice& d, const QByteArray& body) { motion.BeforeAnswer(d, body); });
-    bus.SetFaults(faults);
-    if (p.isSet("log"))
-        bus.SetLog(LogExchange);
-
-    // Signals arrive as reads on a descriptor, so the loop below ends cleanly.
+// Signals arrive as reads on a descriptor, so the serving loop ends cleanly.
+int SignalDescriptor()
+{
     sigset_t mask;
     sigemptyset(&mask);
     sigaddset(&mask, SIGINT);
@@ -314,136 +317,219 @@ int main(int argc, char** argv)
     if (signalFd < 0)
         Fail(QString("signalfd: %1").arg(std::strerror(errno)));
     std::signal(SIGPIPE, SIG_IGN);
+    return signalFd;
+}
 
-    const QString dir = p.isSet("dir") ? p.value("dir") : QString(zorvex::VirtualPortDir);
-    TPlug plug;
-    if (!PlugIn(plug, dir, stableName, error))
-        Fail(error);
-    const auto printPort = [&] {
-        if (p.isSet("print-port")) {
-            std::printf("%s\n", qPrintable(plug.Link));
+// The line served until a signal ends it: what the program writes goes to the
+// bus, the answers go out at the line's pace, and a played unplug pulls the
+// adapter and plugs it in again on its schedule.
+class TServer {
+public:
+    TServer(const TSimOptions& o, sim::TBus& bus) : FO(o), FBus(bus), FLine(FreshLine())
+    {
+        QString error;
+        if (!PlugIn(FPlug, o.Dir, o.StableName, error))
+            Fail(error);
+        PrintPort();
+        std::fprintf(stderr, "zorvex-sim: serving %zu device(s) on %s (%s)\n", o.Devices.size(), qPrintable(FPlug.Link),
+                     qPrintable(FPlug.SlaveName));
+        FUnplugAt = Scheduled() ? AfterUs(o.UnplugAfter) : -1;
+    }
+    ~TServer()
+    {
+        Unplug(FPlug);
+        if (!FO.StableName.isEmpty())
+            rmdir(QFile::encodeName(QDir(FO.Dir).filePath(zorvex::ByIdFolder)).constData()); // only when empty
+    }
+
+    // Serves until SIGINT, SIGTERM or SIGHUP; the requests that met an answer on the line.
+    long long Run(int signalFd)
+    {
+        for (;;) {
+            const long long now = NowUs();
+            const bool quiet = now < FQuietUntil;
+            // While quiet the master is left out entirely: a hang-up is reported
+            // even to a descriptor that asks for nothing.
+            pollfd fds[2] = {{signalFd, POLLIN, 0}, {quiet ? -1 : FPlug.Master, POLLIN, 0}};
+            const long long waitUs = WaitUs(now, quiet);
+            const int timeoutMs = waitUs < 0 ? -1 : static_cast<int>((waitUs + 999) / 1000);
+            if (poll(fds, 2, timeoutMs) < 0 && errno != EINTR)
+                Fail(QString("poll: %1").arg(std::strerror(errno)));
+            if (fds[0].revents & POLLIN) {
+                signalfd_siginfo info{};
+                if (read(signalFd, &info, sizeof info) != sizeof info)
+                    continue;
+                if (info.ssi_signo == SIGUSR1)
+                    Pull();
+                else if (info.ssi_signo == SIGUSR2)
+                    PlugBack();
+                else
+                    return FCollisions;
+                continue;
+            }
+            if (FUnplugAt >= 0 && NowUs() >= FUnplugAt) {
+                Pull();
+                continue;
+            }
+            if (FReplugAt >= 0 && NowUs() >= FReplugAt) {
+                PlugBack();
+                continue;
+            }
+            if (FPlug.In())
+                Serve(fds[1].revents);
+        }
+    }
+
+private:
+    bool Scheduled() const { return FO.UnplugAfter > 0; }
+    static long long AfterUs(double seconds) { return NowUs() + static_cast<long long>(seconds * 1e6); }
+
+    sim::TLine FreshLine() const
+    {
+        sim::TLine fresh;
+        fresh.SetTurnaroundUs(FO.Fast ? 0 : FO.Turnaround * 1000LL);
+        return fresh;
+    }
+
+    void PrintPort() const
+    {
+        if (FO.PrintPort) {
+            std::printf("%s\n", qPrintable(FPlug.Link));
             std::fflush(stdout);
         }
-    };
-    printPort();
-    std::fprintf(stderr, "zorvex-sim: serving %zu device(s) on %s (%s)\n", devices.size(), qPrintable(plug.Link),
-                 qPrintable(plug.SlaveName));
+    }
 
-    const auto freshLine = [&] {
-        sim::TLine fresh;
-        fresh.SetTurnaroundUs(fast ? 0 : turnaround * 1000LL);
-        return fresh;
-    };
-    sim::TLine line = freshLine();
-    termios tio{};
-    long long quietUntil = 0;
-    long long collisions = 0;
-    const bool scheduled = unplugAfter > 0;
-    const auto afterUs = [](double seconds) { return NowUs() + static_cast<long long>(seconds * 1e6); };
-    long long unplugAt = scheduled ? afterUs(unplugAfter) : -1;
-    long long replugAt = -1;
-    const auto pull = [&] {
-        if (!plug.In())
-            return;
-        Unplug(plug);
-        line = freshLine(); // what was on its way goes with the adapter
-        unplugAt = -1;
-        replugAt = scheduled ? afterUs(unplugDown) : -1;
-        std::fprintf(stderr, "zorvex-sim: unplugged\n");
-    };
-    const auto plugBack = [&] {
-        if (plug.In())
-            return;
-        replugAt = -1;
-        if (!PlugIn(plug, dir, stableName, error)) {
-            std::fprintf(stderr, "zorvex-sim: %s; trying again\n", qPrintable(error));
-            replugAt = afterUs(1);
-            return;
-        }
-        unplugAt = scheduled ? afterUs(unplugAfter) : -1;
-        printPort();
-        std::fprintf(stderr, "zorvex-sim: plugged in again on %s (%s)\n", qPrintable(plug.Link),
-                     qPrintable(plug.SlaveName));
-    };
-
-    for (;;) {
-        const long long now = NowUs();
+    // How long the loop may sleep: until the next piece is due, the quiet ends
+    // or the unplug schedule acts; -1 for as long as it takes.
+    long long WaitUs(long long now, bool quiet) const
+    {
         long long waitUs = -1;
         const auto until = [&](long long at) {
             if (at >= 0)
                 waitUs = waitUs < 0 ? std::max(0LL, at - now) : std::min(waitUs, std::max(0LL, at - now));
         };
-        if (!line.Empty())
-            until(line.NextDueUs());
-        const bool quiet = now < quietUntil;
+        if (!FLine.Empty())
+            until(FLine.NextDueUs());
         if (quiet)
-            until(quietUntil);
-        until(unplugAt);
-        until(replugAt);
-        // While quiet the master is left out entirely: a hang-up is reported even
-        // to a descriptor that asks for nothing.
-        const int master = plug.Master; // -1 while unplugged: poll leaves it out
-        pollfd fds[2] = {{signalFd, POLLIN, 0}, {quiet ? -1 : master, POLLIN, 0}};
-        const int timeoutMs = waitUs < 0 ? -1 : static_cast<int>((waitUs + 999) / 1000);
-        if (poll(fds, 2, timeoutMs) < 0 && errno != EINTR)
-            Fail(QString("poll: %1").arg(std::strerror(errno)));
-        if (fds[0].revents & POLLIN) {
-            signalfd_siginfo info{};
-            if (read(signalFd, &info, sizeof info) != sizeof info)
-                continue;
-            if (info.ssi_signo == SIGUSR1)
-                pull();
-            else if (info.ssi_signo == SIGUSR2)
-                plugBack();
-            else
-                break;
-            continue;
+            until(FQuietUntil);
+        until(FUnplugAt);
+        until(FReplugAt);
+        return waitUs;
+    }
+
+    void Pull()
+    {
+        if (!FPlug.In())
+            return;
+        Unplug(FPlug);
+        FLine = FreshLine(); // what was on its way goes with the adapter
+        FUnplugAt = -1;
+        FReplugAt = Scheduled() ? AfterUs(FO.UnplugDown) : -1;
+        std::fprintf(stderr, "zorvex-sim: unplugged\n");
+    }
+
+    void PlugBack()
+    {
+        if (FPlug.In())
+            return;
+        FReplugAt = -1;
+        QString error;
+        if (!PlugIn(FPlug, FO.Dir, FO.StableName, error)) {
+            std::fprintf(stderr, "zorvex-sim: %s; trying again\n", qPrintable(error));
+            FReplugAt = AfterUs(1);
+            return;
         }
-        if (unplugAt >= 0 && NowUs() >= unplugAt) {
-            pull();
-            continue;
-        }
-        if (replugAt >= 0 && NowUs() >= replugAt) {
-            plugBack();
-            continue;
-        }
-        if (!plug.In())
-            continue;
-        if (fds[1].revents & POLLIN) {
+        FUnplugAt = Scheduled() ? AfterUs(FO.UnplugAfter) : -1;
+        PrintPort();
+        std::fprintf(stderr, "zorvex-sim: plugged in again on %s (%s)\n", qPrintable(FPlug.Link),
+                     qPrintable(FPlug.SlaveName));
+    }
+
+    // What the program wrote goes to the bus; what is due goes out.
+    void Serve(short events)
+    {
+        const int master = FPlug.Master;
+        if (events & POLLIN) {
             char buffer[4096];
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0) {
-                if (fast)
-                    line.SetBaud(0);
-                else if (baud > 0)
-                    line.SetBaud(baud);
+                termios tio{};
+                if (FO.Fast)
+                    FLine.SetBaud(0);
+                else if (FO.Baud > 0)
+                    FLine.SetBaud(FO.Baud);
                 else
-                    line.SetBaud(tcgetattr(plug.Slave, &tio) == 0 ? BaudOf(cfgetospeed(&tio)) : 19200);
+                    FLine.SetBaud(tcgetattr(FPlug.Slave, &tio) == 0 ? BaudOf(cfgetospeed(&tio)) : 19200);
                 const QByteArray heard(buffer, n);
-                if (heard.contains('#') && line.Answering(NowUs()))
-                    ++collisions;
-                line.Push(NowUs(), bus.Process(heard));
+                if (heard.contains('#') && FLine.Answering(NowUs()))
+                    ++FCollisions;
+                FLine.Push(NowUs(), FBus.Process(heard));
             } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                quietUntil = NowUs() + 100'000;
+                FQuietUntil = NowUs() + 100'000;
             }
-        } else if (fds[1].revents & (POLLHUP | POLLERR)) {
+        } else if (events & (POLLHUP | POLLERR)) {
             // Should our own slave descriptor ever stop counting, look again
             // a little later instead of spinning on the hang-up.
-            quietUntil = NowUs() + 100'000;
+            FQuietUntil = NowUs() + 100'000;
         }
-        const QByteArray due = line.TakeDue(NowUs());
+        const QByteArray due = FLine.TakeDue(NowUs());
         if (!due.isEmpty())
             WriteAll(master, due);
     }
-    if (p.isSet("print-port")) {
-        std::printf("collisions %lld\n", collisions);
-        std::fflush(stdout);
+
+    const TSimOptions& FO;
+    sim::TBus& FBus;
+    TPlug FPlug;
+    sim::TLine FLine;
+    long long FQuietUntil = 0;
+    long long FCollisions = 0;
+    long long FUnplugAt = -1;
+    long long FReplugAt = -1;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("zorvex-sim");
+    QCommandLineParser p;
+    DefineOptions(p);
+    // An unknown option is refused like a wrong value, with status 2 (Qt's own
+    // check would end with 1); process() then answers --help.
+    if (!p.parse(QCoreApplication::arguments()))
+        Fail(p.errorText() + " (--help lists the options)");
+    p.process(app);
+    const TSimOptions o = ReadOptions(p);
+
+    sim::TBus bus(o.Seed);
+    for (const sim::TDeviceSpec& d : o.Devices) {
+        sim::TDevice& device = bus.Add(d.Model, d.Address);
+        device.SetRefusedCommand(o.RefuseWrite);
+        device.SetSilentFrom(o.SilentFrom);
+    }
+    sim::TMotion motion(static_cast<qint64>(o.Cycle * 1000));
+    if (o.Still)
+        for (const auto& d : bus.Devices())
+            d->SetLive(false);
+    else
+        bus.SetBeforeAnswer([&](sim::TDevice& d, const QByteArray& body) { motion.BeforeAnswer(d, body); });
+    bus.SetFaults(o.Faults);
+    if (o.Log)
+        bus.SetLog(LogExchange);
+
+    const int signalFd = SignalDescriptor();
+    long long collisions = 0;
+    {
+        TServer server(o, bus);
+        collisions = server.Run(signalFd);
+        if (o.PrintPort) {
+            std::printf("collisions %lld\n", collisions);
+            std::fflush(stdout);
+        }
     }
     if (collisions > 0)
         std::fprintf(stderr, "zorvex-sim: %lld request(s) arrived while an answer was on the line\n", collisions);
-    Unplug(plug);
-    if (!stableName.isEmpty())
-        rmdir(QFile::encodeName(QDir(dir).filePath(zorvex::ByIdFolder)).constData()); // only when empty
     std::fprintf(stderr, "zorvex-sim: stopped\n");
     return 0;
 }
