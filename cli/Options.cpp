@@ -93,6 +93,49 @@ QStringList Required(TCommand command)
 }
 
 // Applies one option; the reason it is refused, empty when accepted.
+QString ApplyRaw(TOptions& o, const QString& value)
+{
+    const QByteArray raw = value.toLatin1();
+    // The line knows a request by its "#", and a CR would end it early.
+    if (!raw.startsWith('#') || raw.size() < 2 || raw.contains('\r') || raw.contains('\n') ||
+        QString::fromLatin1(raw) != value)
+        return Reason("тело запроса начинается с «#» и состоит из символов ASCII без CR и LF",
+                      "the body begins with \"#\" and holds ASCII characters without CR or LF");
+    // Nothing on the line is that long: the port would be busy sending it for
+    // seconds and the adapter's echo never come whole.
+    if (raw.size() + devices::ChecksumWidth > devices::LongestFrame)
+        return Reason("запрос длиннее самого длинного кадра протокола (%1 символов с контрольной суммой)",
+                      "the request is longer than the longest frame of the protocol (%1 characters with "
+                      "the checksum)")
+            .arg(devices::LongestFrame);
+    o.Raw = raw;
+    return QString();
+}
+
+QString ApplyFormat(TOptions& o, const QString& name, const QString& value)
+{
+    if (name == "format") {
+        if (value == "json")
+            o.Format = TFormat::Json;
+        else if (value == "text")
+            o.Format = TFormat::Text;
+        else if (value == "csv")
+            o.Format = TFormat::Csv;
+        else if (value == "influx")
+            o.Format = TFormat::Influx;
+        else
+            return Reason("ожидается json, text, csv или influx", "json, text, csv or influx is expected");
+    } else if (name == "csv-dialect") {
+        if (value == "ru")
+            o.CsvDialect = TCsvDialect::Russian;
+        else if (value == "plain")
+            o.CsvDialect = TCsvDialect::Plain;
+        else
+            return Reason("ожидается ru или plain", "ru or plain is expected");
+    }
+    return QString();
+}
+
 QString Apply(TOptions& o, const QString& name, const QString& value)
 {
     auto number = [&](int& field, int low, int high) {
@@ -137,38 +180,9 @@ QString Apply(TOptions& o, const QString& name, const QString& value)
     } else if (name == "channel") {
         return number(o.Channel, 1, 9);
     } else if (name == "raw") {
-        const QByteArray raw = value.toLatin1();
-        // The line knows a request by its "#", and a CR would end it early.
-        if (!raw.startsWith('#') || raw.size() < 2 || raw.contains('\r') || raw.contains('\n') ||
-            QString::fromLatin1(raw) != value)
-            return Reason("тело запроса начинается с «#» и состоит из символов ASCII без CR и LF",
-                          "the body begins with \"#\" and holds ASCII characters without CR or LF");
-        // Nothing on the line is that long: the port would be busy sending it for
-        // seconds and the adapter's echo never come whole.
-        if (raw.size() + devices::ChecksumWidth > devices::LongestFrame)
-            return Reason("запрос длиннее самого длинного кадра протокола (%1 символов с контрольной суммой)",
-                          "the request is longer than the longest frame of the protocol (%1 characters with "
-                          "the checksum)")
-                .arg(devices::LongestFrame);
-        o.Raw = raw;
-    } else if (name == "format") {
-        if (value == "json")
-            o.Format = TFormat::Json;
-        else if (value == "text")
-            o.Format = TFormat::Text;
-        else if (value == "csv")
-            o.Format = TFormat::Csv;
-        else if (value == "influx")
-            o.Format = TFormat::Influx;
-        else
-            return Reason("ожидается json, text, csv или influx", "json, text, csv or influx is expected");
-    } else if (name == "csv-dialect") {
-        if (value == "ru")
-            o.CsvDialect = TCsvDialect::Russian;
-        else if (value == "plain")
-            o.CsvDialect = TCsvDialect::Plain;
-        else
-            return Reason("ожидается ru или plain", "ru or plain is expected");
+        return ApplyRaw(o, value);
+    } else if (name == "format" || name == "csv-dialect") {
+        return ApplyFormat(o, name, value);
     } else if (name == "mqtt") {
         if (const QString reason = CheckMqttAddress(value); !reason.isEmpty())
             return reason;
