@@ -268,97 +268,117 @@ TRecordWriter::TRecordWriter(TFormat format, TLayout layout, TCsvDialect dialect
         FRussian.emplace(FLayout.Infos);
 }
 
+namespace {
+
+TValue ValueAt(const TRecord& r, std::size_t i) { return r.Values && i < r.Values->size() ? (*r.Values)[i] : TValue(); }
+
+QString ResponseMs(const TRecord& r) { return r.ResponseMs ? Milliseconds(*r.ResponseMs) : QString(); }
+
+} // namespace
+
 QStringList TRecordWriter::Lines(const TRecord& r)
 {
-    const std::vector<TValueInfo>& infos = FLayout.Infos;
-    const QString ms = r.ResponseMs ? Milliseconds(*r.ResponseMs) : QString();
-    auto value = [&](std::size_t i) { return r.Values && i < r.Values->size() ? (*r.Values)[i] : TValue(); };
     switch (FFormat) {
     case TFormat::Json:
         return {RecordJson(r, FJsonKeys)};
-    case TFormat::Text: {
-        QStringList parts{r.Time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))};
-        if (!r.Model.isEmpty())
-            parts << r.Model;
-        if (!r.Address.isEmpty())
-            parts << QString::fromLatin1(r.Address);
-        parts << (r.ResponseMs ? ms + QStringLiteral(" ms") : QStringLiteral("- ms"));
-        if (!r.ChecksumOk)
-            parts << QStringLiteral("checksum!");
-        if (r.Values)
-            for (std::size_t i = 0; i < infos.size(); ++i) {
-                QString field = infos[i].Key + QLatin1Char('=') + Plain(value(i), infos[i].Decimals);
-                if (!infos[i].Unit.isEmpty() && std::holds_alternative<double>(value(i)))
-                    field += QLatin1Char(' ') + infos[i].Unit;
-                parts << field;
-            }
-        parts << FrameText(r.Frame);
-        return {parts.join(QLatin1Char('\t'))};
-    }
-    case TFormat::Csv: {
-        QStringList lines;
-        if (FRussian) {
-            // The value log's lines; printing ends each with a line feed of its own.
-            const qsizetype end = qsizetype(sizeof devices::TValueCsv::LineEnd) - 1;
-            if (!FHeaderDone) {
-                FHeaderDone = true;
-                // fromUtf8 would drop the byte-order mark.
-                lines << QChar(0xFEFF) + QString::fromUtf8(FRussian->Header().mid(3).chopped(end));
-            }
-            if (r.Values)
-                lines << QString::fromUtf8(FRussian->Row(r.Time, *r.Values).chopped(end));
-            return lines;
-        }
-        if (!FHeaderDone) {
-            FHeaderDone = true;
-            QStringList header{"time", "model", "address", "response_ms", "checksum_ok"};
-            for (const TValueInfo& info : infos)
-                header << info.Key;
-            header << "frame";
-            lines << header.join(QLatin1Char(','));
-        }
-        QStringList row{Time(r.Time), CsvCell(r.Model), QString::fromLatin1(r.Address), ms,
-                        r.ChecksumOk ? "true" : "false"};
-        for (std::size_t i = 0; i < infos.size(); ++i)
-            row << CsvCell(Plain(value(i), infos[i].Decimals));
-        row << CsvCell(FrameText(r.Frame));
-        lines << row.join(QLatin1Char(','));
-        return lines;
-    }
-    case TFormat::Influx: {
-        if (!r.Values)
-            return {};
-        QString fields;
-        for (std::size_t i = 0; i < infos.size(); ++i) {
-            const TValue v = value(i);
-            if (std::holds_alternative<std::monostate>(v))
-                continue;
-            if (!fields.isEmpty())
-                fields += QLatin1Char(',');
-            fields += InfluxTag(infos[i].Key) + QLatin1Char('=');
-            if (const QString* s = std::get_if<QString>(&v)) {
-                QString text = Escaped(*s);
-                text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
-                fields += QLatin1Char('"') + text + QLatin1Char('"');
-            } else {
-                fields += Plain(v, infos[i].Decimals);
-            }
-        }
-        if (r.ResponseMs)
-            fields += (fields.isEmpty() ? QString() : QStringLiteral(",")) + QStringLiteral("response_ms=") + ms;
-        if (fields.isEmpty())
-            return {};
-        QString line = InfluxTag(FLayout.Measurement);
-        if (!r.Tag.isEmpty())
-            line += QStringLiteral(",model=") + InfluxTag(QString::fromLatin1(r.Tag));
-        if (!r.Address.isEmpty())
-            line += QStringLiteral(",address=") + InfluxTag(QString::fromLatin1(r.Address));
-        if (!FLayout.Port.isEmpty())
-            line += QStringLiteral(",port=") + InfluxTag(FLayout.Port);
-        return {line + QLatin1Char(' ') + fields + QLatin1Char(' ') + QString::number(r.TimeNs)};
-    }
+    case TFormat::Text:
+        return {TextLine(r)};
+    case TFormat::Csv:
+        return CsvLines(r);
+    case TFormat::Influx:
+        return InfluxLines(r);
     }
     return {};
+}
+
+QString TRecordWriter::TextLine(const TRecord& r) const
+{
+    const std::vector<TValueInfo>& infos = FLayout.Infos;
+    QStringList parts{r.Time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))};
+    if (!r.Model.isEmpty())
+        parts << r.Model;
+    if (!r.Address.isEmpty())
+        parts << QString::fromLatin1(r.Address);
+    parts << (r.ResponseMs ? ResponseMs(r) + QStringLiteral(" ms") : QStringLiteral("- ms"));
+    if (!r.ChecksumOk)
+        parts << QStringLiteral("checksum!");
+    if (r.Values)
+        for (std::size_t i = 0; i < infos.size(); ++i) {
+            QString field = infos[i].Key + QLatin1Char('=') + Plain(ValueAt(r, i), infos[i].Decimals);
+            if (!infos[i].Unit.isEmpty() && std::holds_alternative<double>(ValueAt(r, i)))
+                field += QLatin1Char(' ') + infos[i].Unit;
+            parts << field;
+        }
+    parts << FrameText(r.Frame);
+    return parts.join(QLatin1Char('\t'));
+}
+
+QStringList TRecordWriter::CsvLines(const TRecord& r)
+{
+    const std::vector<TValueInfo>& infos = FLayout.Infos;
+    QStringList lines;
+    if (FRussian) {
+        // The value log's lines; printing ends each with a line feed of its own.
+        const qsizetype end = qsizetype(sizeof devices::TValueCsv::LineEnd) - 1;
+        if (!FHeaderDone) {
+            FHeaderDone = true;
+            // fromUtf8 would drop the byte-order mark.
+            lines << QChar(0xFEFF) + QString::fromUtf8(FRussian->Header().mid(3).chopped(end));
+        }
+        if (r.Values)
+            lines << QString::fromUtf8(FRussian->Row(r.Time, *r.Values).chopped(end));
+        return lines;
+    }
+    if (!FHeaderDone) {
+        FHeaderDone = true;
+        QStringList header{"time", "model", "address", "response_ms", "checksum_ok"};
+        for (const TValueInfo& info : infos)
+            header << info.Key;
+        header << "frame";
+        lines << header.join(QLatin1Char(','));
+    }
+    QStringList row{Time(r.Time), CsvCell(r.Model), QString::fromLatin1(r.Address), ResponseMs(r),
+                    r.ChecksumOk ? "true" : "false"};
+    for (std::size_t i = 0; i < infos.size(); ++i)
+        row << CsvCell(Plain(ValueAt(r, i), infos[i].Decimals));
+    row << CsvCell(FrameText(r.Frame));
+    lines << row.join(QLatin1Char(','));
+    return lines;
+}
+
+QStringList TRecordWriter::InfluxLines(const TRecord& r) const
+{
+    const std::vector<TValueInfo>& infos = FLayout.Infos;
+    if (!r.Values)
+        return {};
+    QString fields;
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+        const TValue v = ValueAt(r, i);
+        if (std::holds_alternative<std::monostate>(v))
+            continue;
+        if (!fields.isEmpty())
+            fields += QLatin1Char(',');
+        fields += InfluxTag(infos[i].Key) + QLatin1Char('=');
+        if (const QString* s = std::get_if<QString>(&v)) {
+            QString text = Escaped(*s);
+            text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+            fields += QLatin1Char('"') + text + QLatin1Char('"');
+        } else {
+            fields += Plain(v, infos[i].Decimals);
+        }
+    }
+    if (r.ResponseMs)
+        fields += (fields.isEmpty() ? QString() : QStringLiteral(",")) + QStringLiteral("response_ms=") + ResponseMs(r);
+    if (fields.isEmpty())
+        return {};
+    QString line = InfluxTag(FLayout.Measurement);
+    if (!r.Tag.isEmpty())
+        line += QStringLiteral(",model=") + InfluxTag(QString::fromLatin1(r.Tag));
+    if (!r.Address.isEmpty())
+        line += QStringLiteral(",address=") + InfluxTag(QString::fromLatin1(r.Address));
+    if (!FLayout.Port.isEmpty())
+        line += QStringLiteral(",port=") + InfluxTag(FLayout.Port);
+    return {line + QLatin1Char(' ') + fields + QLatin1Char(' ') + QString::number(r.TimeNs)};
 }
 
 } // namespace cli

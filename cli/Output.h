@@ -56,6 +56,9 @@ public:
     const TJsonKeys& JsonKeys() const { return FJsonKeys; }
 
 private:
+    QString TextLine(const TRecord& r) const;
+    QStringList CsvLines(const TRecord& r);
+    QStringList InfluxLines(const TRecord& r) const;
     TFormat FFormat;
     TLayout FLayout;
     TJsonKeys FJsonKeys;
