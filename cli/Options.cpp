@@ -364,9 +364,8 @@ TParsed ParseArguments(const QStringList& args)
 
 QString VersionText() { return QStringLiteral("zorvex-cli " ZORVEX_VERSION); }
 
-QString HelpText()
-{
-    static const char* const russian = R"(zorvex-cli — обмен с устройствами ZORVEX по линии RS-485 без окна.
+// The help in both languages, as it is printed.
+constexpr const char* HelpRussian = R"(zorvex-cli — обмен с устройствами ZORVEX по линии RS-485 без окна.
 
 Команды:
   poll  --port ПОРТ --model МОДЕЛЬ --address NNN [--count N] [--interval МС] [--mqtt АДРЕС]
@@ -421,7 +420,8 @@ QString HelpText()
 Сообщения выводятся на stderr по-русски; LANG=C даёт их по-английски.
 Имя и пароль брокера MQTT берутся также из ZORVEX_MQTT_USERNAME и ZORVEX_MQTT_PASSWORD.
 )";
-    static const char* const english = R"(zorvex-cli - exchange with ZORVEX devices on an RS-485 line, without a window.
+
+constexpr const char* HelpEnglish = R"(zorvex-cli - exchange with ZORVEX devices on an RS-485 line, without a window.
 
 Commands:
   poll  --port PORT --model MODEL --address NNN [--count N] [--interval MS] [--mqtt ADDRESS]
@@ -476,7 +476,7 @@ Exit status:
 Messages go to stderr in Russian; LANG=C gives them in English.
 The MQTT user name and password may come from ZORVEX_MQTT_USERNAME and ZORVEX_MQTT_PASSWORD too.
 )";
-    return QString::fromUtf8(English() ? english : russian);
-}
+
+QString HelpText() { return QString::fromUtf8(English() ? HelpEnglish : HelpRussian); }
 
 } // namespace cli
