@@ -155,92 +155,109 @@ bool OurAnswer(const QByteArray& frame, const QByteArray& number, char letter)
     return devices::CheckedLetter(frame) == letter && frame.mid(1, 3) == number;
 }
 
+// The settings a read carries, in their places.
+void Fill(const TModel& model, int read, TValues& values, const QStringList& got)
+{
+    int k = 0;
+    for (std::size_t i = 0; i < model.Settings.size(); ++i)
+        if (model.Settings[i].Read == read)
+            values[i] = got.value(k++);
+}
+
+bool DecodeOlvin3mRead(const TModel& model, int read, const QByteArray& number, const QByteArray& frame,
+                       TValues& values, QString& info)
+{
+    if (read == 0) {
+        // The identification answer carries the unit's own number and is
+        // taken without its checksum, as the panel takes it.
+        if (devices::ResponseLetter(frame) != olvin3m::IdentificationLetter)
+            return false;
+        const auto v = devices::DecodeValues(model.Kind, TItem::Version, frame);
+        info = v && v->size() == 3 && std::holds_alternative<QString>((*v)[2]) ? std::get<QString>((*v)[2]) : QString();
+        return true;
+    }
+    // A short answer would leave settings out of the passport.
+    const olvin3m::TSetting& last = olvin3m::Settings().back();
+    if (!OurAnswer(frame, number, olvin3m::SettingsLetter) ||
+        !devices::PayloadReaches(frame, last.Position + last.Width - 1))
+        return false;
+    const auto digits = olvin3m::DecodeSettings(frame);
+    QStringList got;
+    for (int n = 0; n < olvin3m::SettingCount; ++n)
+        got << Whole(digits[std::size_t(n)], model.Settings[std::size_t(n)].Width);
+    Fill(model, read, values, got);
+    return true;
+}
+
+bool DecodeSeltaRead(const TModel& model, int read, const QByteArray& number, const QByteArray& frame, TValues& values)
+{
+    if (!OurAnswer(frame, number, selta::SettingsLetter))
+        return false;
+    const auto s = selta::DecodeSettingsFrame(frame);
+    if (!s)
+        return false;
+    const auto three = [](int v) { return QString::number(v).rightJustified(kSeltaWidth, QLatin1Char('0')); };
+    QStringList got;
+    for (const selta::ChannelRecord& r : s->Channel)
+        got << (r.SensorType == '0' ? "0" : "1") << three(r.Limit) << three(r.Maximum) << three(r.Minimum);
+    got << (s->Alarm == '0' ? "0" : "1");
+    Fill(model, read, values, got);
+    return true;
+}
+
+bool DecodeTorvisRead(const TModel& model, int read, const QByteArray& number, const QByteArray& frame, TValues& values,
+                      QString& info)
+{
+    if (read == kTorvisVersionRead) {
+        if (!OurAnswer(frame, number, torvis::VersionLetter))
+            return false;
+        info = torvis::DecodeVersion(frame);
+        return true;
+    }
+    if (read > kTorvisDiscreteRead) {
+        if (!OurAnswer(frame, number, torvis::CalibrationLetter))
+            return false;
+        const auto c = torvis::DecodeCalibration(frame);
+        if (!c)
+            return false;
+        Fill(model, read, values,
+             {Whole(c->Upper, torvis::CalibrationWidth), Whole(c->Lower, torvis::CalibrationWidth)});
+        return true;
+    }
+    if (!OurAnswer(frame, number, torvis::SettingsLetter))
+        return false;
+    if (read == kTorvisDiscreteRead) {
+        const auto types = torvis::DecodeDiscreteTypes(frame);
+        if (!types)
+            return false;
+        QStringList got;
+        for (const int t : *types)
+            got << QString::number(t);
+        Fill(model, read, values, got);
+        return true;
+    }
+    // An answer for another channel (a late one) is not this read's.
+    const auto a = torvis::DecodeAnalogSettings(frame);
+    if (!a || a->Channel != TorvisChannelRead(read))
+        return false;
+    QStringList got{Index(a->SensorType, torvis::SensorTypeNames()), Index(a->Unit, torvis::UnitSymbols())};
+    for (const QString& level : a->Levels)
+        got << level;
+    Fill(model, read, values, got);
+    return true;
+}
+
 // Fills the settings the read carries; false when frame does not answer it.
 bool DecodeRead(const TModel& model, int read, const QByteArray& number, const QByteArray& frame, TValues& values,
                 QString& info)
 {
-    const auto fill = [&](const QStringList& got) {
-        int k = 0;
-        for (std::size_t i = 0; i < model.Settings.size(); ++i)
-            if (model.Settings[i].Read == read)
-                values[i] = got.value(k++);
-    };
     switch (model.Kind) {
-    case TDeviceKind::Olvin3M: {
-        if (read == 0) {
-            // The identification answer carries the unit's own number and is
-            // taken without its checksum, as the panel takes it.
-            if (devices::ResponseLetter(frame) != olvin3m::IdentificationLetter)
-                return false;
-            const auto v = devices::DecodeValues(model.Kind, TItem::Version, frame);
-            info = v && v->size() == 3 && std::holds_alternative<QString>((*v)[2]) ? std::get<QString>((*v)[2])
-                                                                                   : QString();
-            return true;
-        }
-        // A short answer would leave settings out of the passport.
-        const olvin3m::TSetting& last = olvin3m::Settings().back();
-        if (!OurAnswer(frame, number, olvin3m::SettingsLetter) ||
-            !devices::PayloadReaches(frame, last.Position + last.Width - 1))
-            return false;
-        const auto digits = olvin3m::DecodeSettings(frame);
-        QStringList got;
-        for (int n = 0; n < olvin3m::SettingCount; ++n)
-            got << Whole(digits[std::size_t(n)], model.Settings[std::size_t(n)].Width);
-        fill(got);
-        return true;
-    }
-    case TDeviceKind::Selta: {
-        if (!OurAnswer(frame, number, selta::SettingsLetter))
-            return false;
-        const auto s = selta::DecodeSettingsFrame(frame);
-        if (!s)
-            return false;
-        const auto three = [](int v) { return QString::number(v).rightJustified(kSeltaWidth, QLatin1Char('0')); };
-        QStringList got;
-        for (const selta::ChannelRecord& r : s->Channel)
-            got << (r.SensorType == '0' ? "0" : "1") << three(r.Limit) << three(r.Maximum) << three(r.Minimum);
-        got << (s->Alarm == '0' ? "0" : "1");
-        fill(got);
-        return true;
-    }
-    case TDeviceKind::Torvis: {
-        if (read == kTorvisVersionRead) {
-            if (!OurAnswer(frame, number, torvis::VersionLetter))
-                return false;
-            info = torvis::DecodeVersion(frame);
-            return true;
-        }
-        if (read > kTorvisDiscreteRead) {
-            if (!OurAnswer(frame, number, torvis::CalibrationLetter))
-                return false;
-            const auto c = torvis::DecodeCalibration(frame);
-            if (!c)
-                return false;
-            fill({Whole(c->Upper, torvis::CalibrationWidth), Whole(c->Lower, torvis::CalibrationWidth)});
-            return true;
-        }
-        if (!OurAnswer(frame, number, torvis::SettingsLetter))
-            return false;
-        if (read == kTorvisDiscreteRead) {
-            const auto types = torvis::DecodeDiscreteTypes(frame);
-            if (!types)
-                return false;
-            QStringList got;
-            for (const int t : *types)
-                got << QString::number(t);
-            fill(got);
-            return true;
-        }
-        // An answer for another channel (a late one) is not this read's.
-        const auto a = torvis::DecodeAnalogSettings(frame);
-        if (!a || a->Channel != TorvisChannelRead(read))
-            return false;
-        QStringList got{Index(a->SensorType, torvis::SensorTypeNames()), Index(a->Unit, torvis::UnitSymbols())};
-        for (const QString& level : a->Levels)
-            got << level;
-        fill(got);
-        return true;
-    }
+    case TDeviceKind::Olvin3M:
+        return DecodeOlvin3mRead(model, read, number, frame, values, info);
+    case TDeviceKind::Selta:
+        return DecodeSeltaRead(model, read, number, frame, values);
+    case TDeviceKind::Torvis:
+        return DecodeTorvisRead(model, read, number, frame, values, info);
     default:
         return false;
     }
