@@ -394,21 +394,47 @@ void TTrendWindow::Refresh() { Draw(); }
 
 qint64 TTrendWindow::ColumnMs() const { return (FToMs - FFromMs) / std::max(50, int(Chart->plotArea().width())); }
 
+void TTrendWindow::FollowLive()
+{
+    FToMs = FStore->Empty() ? QDateTime::currentMSecsSinceEpoch() : FStore->LastMs();
+    FFromMs = FSpanMs == All && !FStore->Empty() ? FStore->FirstMs() : FToMs - (FSpanMs == All ? 60'000 : FSpanMs);
+    // Shorter than the span, the line grows from the left as on a chart recorder.
+    if (FSpanMs != All && !FStore->Empty() && FFromMs < FStore->FirstMs()) {
+        FFromMs = FStore->FirstMs();
+        FToMs = FFromMs + FSpanMs;
+    }
+    if (FToMs - FFromMs < ShortestSpanMs)
+        FFromMs = FToMs - ShortestSpanMs;
+}
+
+// Each unit's axis over what its lines hold now.
+void TTrendWindow::FitAxes(const std::vector<std::pair<double, double>>& ranges)
+{
+    for (std::size_t a = 0; a < FUnitAxes.size(); ++a) {
+        auto [low, high] = ranges[a];
+        if (low > high) {
+            low = 0;
+            high = 1;
+        }
+        const double pad = high > low ? (high - low) * 0.05 : std::max(std::fabs(high) * 0.05, 0.5);
+        QValueAxis* axis = FUnitAxes[a].second;
+        // Kept while the values stay well inside it, so the labels stand still.
+        const double inner = (axis->max() - axis->min()) * 0.02;
+        if (low - pad < axis->min() || high + pad > axis->max() ||
+            (axis->max() - axis->min()) > 3 * (high - low + 2 * pad) || low - axis->min() < inner ||
+            axis->max() - high < inner) {
+            axis->setRange(low - pad, high + pad);
+            axis->applyNiceNumbers();
+        }
+    }
+}
+
 void TTrendWindow::Draw()
 {
     FDirty = false;
     FDrawnAt = QDateTime::currentMSecsSinceEpoch();
-    if (FLive) {
-        FToMs = FStore->Empty() ? QDateTime::currentMSecsSinceEpoch() : FStore->LastMs();
-        FFromMs = FSpanMs == All && !FStore->Empty() ? FStore->FirstMs() : FToMs - (FSpanMs == All ? 60'000 : FSpanMs);
-        // Shorter than the span, the line grows from the left as on a chart recorder.
-        if (FSpanMs != All && !FStore->Empty() && FFromMs < FStore->FirstMs()) {
-            FFromMs = FStore->FirstMs();
-            FToMs = FFromMs + FSpanMs;
-        }
-        if (FToMs - FFromMs < ShortestSpanMs)
-            FFromMs = FToMs - ShortestSpanMs;
-    }
+    if (FLive)
+        FollowLive();
     const qint64 from = FFromMs;
     const qint64 to = FToMs;
     const int columns = std::max(50, int(Chart->plotArea().width()));
@@ -440,23 +466,7 @@ void TTrendWindow::Draw()
     if (FTimeAxis->format() != format)
         FTimeAxis->setFormat(format);
     FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
-    for (std::size_t a = 0; a < FUnitAxes.size(); ++a) {
-        auto [low, high] = ranges[a];
-        if (low > high) {
-            low = 0;
-            high = 1;
-        }
-        const double pad = high > low ? (high - low) * 0.05 : std::max(std::fabs(high) * 0.05, 0.5);
-        QValueAxis* axis = FUnitAxes[a].second;
-        // Kept while the values stay well inside it, so the labels stand still.
-        const double inner = (axis->max() - axis->min()) * 0.02;
-        if (low - pad < axis->min() || high + pad > axis->max() ||
-            (axis->max() - axis->min()) > 3 * (high - low + 2 * pad) || low - axis->min() < inner ||
-            axis->max() - high < inner) {
-            axis->setRange(low - pad, high + pad);
-            axis->applyNiceNumbers();
-        }
-    }
+    FitAxes(ranges);
     for (std::size_t s = 0; s < FSeries.size(); ++s) {
         TSeries& series = FSeries[s];
         if (!CheckBoxes[s]->isChecked())

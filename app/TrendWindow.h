@@ -122,6 +122,9 @@ private:
     void Build();
     void Rebuild();
     void PlaceAxes();
+    // The shown span follows the newest answer.
+    void FollowLive();
+    void FitAxes(const std::vector<std::pair<double, double>>& ranges);
     void Draw();
     void DrawGaps();
     void Zoom(double factor, double atX);
