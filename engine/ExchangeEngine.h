@@ -112,9 +112,7 @@ public:
     int RetryCount() const { return FRetryCount; }
     const QByteArray& LastRequest() const { return FLastRequest; }
     const QByteArray& RxBuffer() const { return FRxBuffer; }
-    const QByteArray& HeldRequest() const { return FHeldRequest; }
     bool HoldingBack() const { return FState == TState::Holding; }
-    bool ResponseTimerArmed() const { return FResponseArmed; }
     int TimeoutLimit() const { return FTimeoutLimit; }
     const TResponseTimes& ResponseTimes() const { return FTimes; }
     TLinkLossCause LastLossCause() const { return FLossCause; }

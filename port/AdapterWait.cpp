@@ -12,6 +12,10 @@ namespace {
 // group, a modem manager probing it) is tried again this often.
 constexpr int RetryMs = 1000;
 
+// A port given by its path (a virtual port outside the usual folders) is
+// found again, and watched for, at that path.
+bool GivenByPath(const QString& name) { return name.contains(QLatin1Char('/')); }
+
 } // namespace
 
 TAdapterWait::TAdapterWait(TBComPort& port, QObject* parent)
@@ -37,11 +41,8 @@ void TAdapterWait::Begin()
     FWaiting = true;
     FLastFailure.clear();
     FGone.start();
-    // A port given by its path (a virtual port outside the usual folders) is
-    // watched for in its own folder.
-    const QFileInfo path(FIdentity.Name);
-    FWatcher->SetFolders(FIdentity.Name.contains(QLatin1Char('/'))
-                             ? QStringList{QStringLiteral("/dev"), path.absolutePath()}
+    FWatcher->SetFolders(GivenByPath(FIdentity.Name)
+                             ? QStringList{QStringLiteral("/dev"), QFileInfo(FIdentity.Name).absolutePath()}
                              : QStringList());
     FWatcher->Start();
     Look(); // it may be back already
@@ -61,9 +62,9 @@ void TAdapterWait::Look()
 {
     if (!FWaiting)
         return;
-    const QString name = !FIdentity.Name.contains(QLatin1Char('/')) ? FindComPort(FIdentity)
-                         : QFileInfo::exists(FIdentity.Name)          ? FIdentity.Name
-                                                                      : QString();
+    const QString name = !GivenByPath(FIdentity.Name)        ? FindComPort(FIdentity)
+                         : QFileInfo::exists(FIdentity.Name) ? FIdentity.Name
+                                                             : QString();
     if (name.isEmpty())
         return; // not back: the next notification looks again
     try {
