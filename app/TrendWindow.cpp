@@ -4,28 +4,18 @@
 #include "devices/ValueCsv.h"
 #include "ui/Dialogs.h"
 
-#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeAxis>
 #include <QFont>
-#include <QGraphicsLineItem>
-#include <QGraphicsRectItem>
-#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineSeries>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <QValueAxis>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -46,63 +36,6 @@ QString DecimalText(double value, int decimals)
 }
 
 } // namespace
-
-TTrendView::TTrendView(QChart* chart, QWidget* parent) : QChartView(chart, parent)
-{
-    setMouseTracking(true);
-    setRenderHint(QPainter::Antialiasing, false);
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void TTrendView::wheelEvent(QWheelEvent* event)
-{
-    const double steps = event->angleDelta().y() / 120.0;
-    if (steps != 0)
-        emit Zoomed(std::pow(0.8, steps), event->position().x());
-    event->accept();
-}
-
-void TTrendView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        FDragging = true;
-        FLastX = event->position().x();
-        setCursor(Qt::ClosedHandCursor);
-    }
-    event->accept();
-}
-
-void TTrendView::mouseMoveEvent(QMouseEvent* event)
-{
-    const double x = event->position().x();
-    if (FDragging && x != FLastX) {
-        emit Panned(x - FLastX);
-        FLastX = x;
-    }
-    emit CursorMoved(x);
-    event->accept();
-}
-
-void TTrendView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        FDragging = false;
-        unsetCursor();
-    }
-    event->accept();
-}
-
-void TTrendView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    emit BackToLive();
-    event->accept();
-}
-
-void TTrendView::leaveEvent(QEvent* event)
-{
-    emit CursorMoved(-1);
-    QChartView::leaveEvent(event);
-}
 
 const std::vector<qint64>& TTrendWindow::Spans()
 {
@@ -168,25 +101,10 @@ void TTrendWindow::Build()
     FBoxScroller->setWidget(FBoxPanel);
     middle->addWidget(FBoxScroller);
 
-    Chart = new QChart;
-    Chart->legend()->hide();
-    Chart->setAnimationOptions(QChart::NoAnimation);
-    Chart->setMargins(QMargins(4, 4, 4, 4));
-    Chart->setBackgroundRoundness(0);
-    Chart->setLocalizeNumbers(true);
-    Chart->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
-    FTimeAxis = new QDateTimeAxis;
-    FTimeAxis->setTitleText(QStringLiteral("Время"));
-    FTimeAxis->setTickCount(6);
-    Chart->addAxis(FTimeAxis, Qt::AlignBottom);
-    FCursorLine = new QGraphicsLineItem(Chart);
-    FCursorLine->setPen(QPen(QColor(60, 60, 60), 1, Qt::DashLine));
-    FCursorLine->setZValue(20);
-    FCursorLine->hide();
-    View = new TTrendView(Chart, this);
-    View->setObjectName(QStringLiteral("TrendView"));
-    View->setMinimumSize(400, 300);
-    middle->addWidget(View, 1);
+    Plot = new TTrendPlot(this);
+    Plot->setObjectName(QStringLiteral("TrendPlot"));
+    Plot->setMinimumSize(400, 300);
+    middle->addWidget(Plot, 1);
     column->addLayout(middle, 1);
 
     ReadOutLabel = new QLabel(this);
@@ -207,17 +125,10 @@ void TTrendWindow::Build()
     connect(PauseButton, &QPushButton::toggled, this, [this](bool paused) { SetLive(!paused); });
     connect(PngButton, &QPushButton::clicked, this, [this] { SaveDialog(true); });
     connect(CsvButton, &QPushButton::clicked, this, [this] { SaveDialog(false); });
-    connect(View, &TTrendView::Zoomed, this, [this](double factor, double x) { Zoom(factor, x); });
-    connect(View, &TTrendView::Panned, this, [this](double dx) { Pan(dx); });
-    connect(View, &TTrendView::CursorMoved, this, [this](double x) { MoveCursor(x); });
-    connect(View, &TTrendView::BackToLive, this, [this] { SetLive(true); });
-    // The marks follow the plot area when the axes' labels or the window change its size.
-    connect(Chart, &QChart::plotAreaChanged, this, [this] {
-        DrawGaps();
-        if (FCursorMs >= 0)
-            SetCursorMs(FCursorMs);
-        FDirty = true;
-    });
+    connect(Plot, &TTrendPlot::Zoomed, this, [this](double factor, double x) { Zoom(factor, x); });
+    connect(Plot, &TTrendPlot::Panned, this, [this](double dx) { Pan(dx); });
+    connect(Plot, &TTrendPlot::CursorMoved, this, [this](double x) { MoveCursor(x); });
+    connect(Plot, &TTrendPlot::BackToLive, this, [this] { SetLive(true); });
 }
 
 void TTrendWindow::Reset(devices::TDeviceKind kind, const QByteArray& number)
@@ -239,11 +150,6 @@ QString TTrendWindow::UnitOf(std::size_t series) const { return Info(series).Uni
 
 void TTrendWindow::Rebuild()
 {
-    for (TSeries& s : FSeries)
-        for (QLineSeries* line : s.Lines) {
-            Chart->removeSeries(line);
-            delete line;
-        }
     FSeries.clear();
     for (QCheckBox* box : CheckBoxes)
         delete box;
@@ -290,39 +196,21 @@ void TTrendWindow::Rebuild()
                                 FBoxes->contentsMargins().right() +
                                 FBoxScroller->verticalScrollBar()->sizeHint().width());
     FCursorMs = -1;
-    FCursorLine->hide();
+    Plot->SetCursorMs(-1);
     PlaceAxes();
 }
 
 void TTrendWindow::PlaceAxes()
 {
-    for (TSeries& s : FSeries) {
-        for (QLineSeries* line : s.Lines) {
-            Chart->removeSeries(line);
-            delete line;
-        }
-        s.Lines.clear();
-    }
-    for (auto& [unit, axis] : FUnitAxes) {
-        Chart->removeAxis(axis);
-        delete axis;
-    }
-    FUnitAxes.clear();
+    FUnits.clear();
+    FAxes.clear();
     for (std::size_t s = 0; s < FSeries.size(); ++s) {
-        if (!CheckBoxes[s]->isChecked())
-            continue;
         const QString unit = UnitOf(s);
-        const auto found =
-            std::find_if(FUnitAxes.begin(), FUnitAxes.end(), [&](const auto& a) { return a.first == unit; });
-        if (found != FUnitAxes.end())
-            continue;
-        auto* axis = new QValueAxis;
-        axis->setTitleText(unit.isEmpty() ? QStringLiteral("без единиц") : unit);
-        axis->setTickCount(6);
-        axis->setLabelFormat(QStringLiteral("%.4g"));
-        // One unit's axis left, the next right, and so on.
-        Chart->addAxis(axis, FUnitAxes.size() % 2 == 0 ? Qt::AlignLeft : Qt::AlignRight);
-        FUnitAxes.emplace_back(unit, axis);
+        if (CheckBoxes[s]->isChecked() && std::find(FUnits.begin(), FUnits.end(), unit) == FUnits.end()) {
+            FUnits.push_back(unit);
+            // No step yet: fitted afresh to what the lines hold.
+            FAxes.push_back({QString(), 0, 0, 0});
+        }
     }
     Draw();
 }
@@ -392,7 +280,7 @@ void TTrendWindow::ShowRange(qint64 fromMs, qint64 toMs)
 
 void TTrendWindow::Refresh() { Draw(); }
 
-qint64 TTrendWindow::ColumnMs() const { return (FToMs - FFromMs) / std::max(50, int(Chart->plotArea().width())); }
+qint64 TTrendWindow::ColumnMs() const { return (FToMs - FFromMs) / std::max(50, Plot->PlotArea().width()); }
 
 void TTrendWindow::FollowLive()
 {
@@ -410,23 +298,34 @@ void TTrendWindow::FollowLive()
 // Each unit's axis over what its lines hold now.
 void TTrendWindow::FitAxes(const std::vector<std::pair<double, double>>& ranges)
 {
-    for (std::size_t a = 0; a < FUnitAxes.size(); ++a) {
+    for (std::size_t a = 0; a < FAxes.size(); ++a) {
         auto [low, high] = ranges[a];
         if (low > high) {
             low = 0;
             high = 1;
         }
         const double pad = high > low ? (high - low) * 0.05 : std::max(std::fabs(high) * 0.05, 0.5);
-        QValueAxis* axis = FUnitAxes[a].second;
+        TTrendPlot::TAxis& axis = FAxes[a];
         // Kept while the values stay well inside it, so the labels stand still.
-        const double inner = (axis->max() - axis->min()) * 0.02;
-        if (low - pad < axis->min() || high + pad > axis->max() ||
-            (axis->max() - axis->min()) > 3 * (high - low + 2 * pad) || low - axis->min() < inner ||
-            axis->max() - high < inner) {
-            axis->setRange(low - pad, high + pad);
-            axis->applyNiceNumbers();
-        }
+        const double inner = (axis.Max - axis.Min) * 0.02;
+        if (axis.Step <= 0 || low - pad < axis.Min || high + pad > axis.Max ||
+            (axis.Max - axis.Min) > 3 * (high - low + 2 * pad) || low - axis.Min < inner || axis.Max - high < inner)
+            axis = TTrendPlot::NiceAxis(FUnits[a].isEmpty() ? QStringLiteral("без единиц") : FUnits[a], low - pad,
+                                        high + pad);
     }
+}
+
+std::vector<TTrendPlot::TLine> TTrendWindow::Lines(int columns) const
+{
+    std::vector<TTrendPlot::TLine> lines;
+    for (std::size_t s = 0; s < FSeries.size(); ++s) {
+        if (!CheckBoxes[s]->isChecked())
+            continue;
+        const auto axis = std::find(FUnits.begin(), FUnits.end(), UnitOf(s));
+        lines.push_back({CheckBoxes[s]->text(), FSeries[s].Color, std::size_t(axis - FUnits.begin()),
+                         FStore->Decimated(int(s), FFromMs, FToMs, columns)});
+    }
+    return lines;
 }
 
 void TTrendWindow::Draw()
@@ -435,141 +334,68 @@ void TTrendWindow::Draw()
     FDrawnAt = QDateTime::currentMSecsSinceEpoch();
     if (FLive)
         FollowLive();
-    const qint64 from = FFromMs;
-    const qint64 to = FToMs;
-    const int columns = std::max(50, int(Chart->plotArea().width()));
-
-    // The chart works out a line's whole shape again whenever its points or one of
-    // its axes change: the lines are emptied while the axes move, then filled
-    // once with their new points.
-    std::vector<std::pair<double, double>> ranges(FUnitAxes.size(), {INFINITY, -INFINITY});
-    std::vector<std::vector<TTrendStore::TSegment>> lines(FSeries.size());
-    std::vector<std::size_t> axisOf(FSeries.size(), 0);
-    for (std::size_t s = 0; s < FSeries.size(); ++s) {
-        for (QLineSeries* line : FSeries[s].Lines)
-            if (line->count() > 0)
-                line->clear();
-        if (!CheckBoxes[s]->isChecked())
-            continue;
-        const auto axis =
-            std::find_if(FUnitAxes.begin(), FUnitAxes.end(), [&](const auto& a) { return a.first == UnitOf(s); });
-        axisOf[s] = std::size_t(axis - FUnitAxes.begin());
-        lines[s] = FStore->Decimated(int(s), from, to, columns);
-        for (const TTrendStore::TSegment& segment : lines[s])
+    const auto columns = [this] { return std::max(50, Plot->PlotArea().width()); };
+    const int before = columns();
+    std::vector<TTrendPlot::TLine> lines = Lines(before);
+    std::vector<std::pair<double, double>> ranges(FAxes.size(), {INFINITY, -INFINITY});
+    for (const TTrendPlot::TLine& line : lines)
+        for (const TTrendStore::TSegment& segment : line.Segments)
             for (const QPointF& p : segment) {
-                ranges[axisOf[s]].first = std::min(ranges[axisOf[s]].first, p.y());
-                ranges[axisOf[s]].second = std::max(ranges[axisOf[s]].second, p.y());
+                ranges[line.Axis].first = std::min(ranges[line.Axis].first, p.y());
+                ranges[line.Axis].second = std::max(ranges[line.Axis].second, p.y());
             }
-    }
-    const QString format =
-        to - from > TTrendStore::DayMs / 2 ? QStringLiteral("dd.MM HH:mm") : QStringLiteral("HH:mm:ss");
-    if (FTimeAxis->format() != format)
-        FTimeAxis->setFormat(format);
-    FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
     FitAxes(ranges);
-    for (std::size_t s = 0; s < FSeries.size(); ++s) {
-        TSeries& series = FSeries[s];
-        if (!CheckBoxes[s]->isChecked())
-            continue;
-        while (series.Lines.size() < lines[s].size()) {
-            auto* line = new QLineSeries;
-            line->setName(CheckBoxes[s]->text());
-            // A hairline: wider pens go through the stroker, which costs many times more.
-            QPen pen(series.Color, 1);
-            pen.setCosmetic(true);
-            line->setPen(pen);
-            Chart->addSeries(line);
-            line->attachAxis(FTimeAxis);
-            line->attachAxis(FUnitAxes[axisOf[s]].second);
-            series.Lines.push_back(line);
-        }
-        for (std::size_t i = 0; i < lines[s].size(); ++i)
-            series.Lines[i]->replace(QList<QPointF>(lines[s][i].begin(), lines[s][i].end()));
-    }
-    DrawGaps();
+    Plot->SetAxes(FFromMs, FToMs,
+                  FToMs - FFromMs > TTrendStore::DayMs / 2 ? QStringLiteral("dd.MM HH:mm") : QStringLiteral("HH:mm:ss"),
+                  FAxes);
+    // Labels of another width leave the plot another number of columns.
+    if (columns() != before)
+        lines = Lines(columns());
+    Plot->SetLines(std::move(lines), LostLinks());
     if (FCursorMs >= 0)
         SetCursorMs(FCursorMs);
 }
 
-void TTrendWindow::DrawGaps()
+std::vector<TTrendPlot::TSpan> TTrendWindow::LostLinks() const
 {
-    for (QGraphicsRectItem* item : FGapItems)
-        delete item;
-    for (QGraphicsSimpleTextItem* item : FGapLabels)
-        delete item;
-    FGapItems.clear();
-    FGapLabels.clear();
-    FMarked.clear();
-    const QRectF plot = Chart->plotArea();
-    const qint64 span = std::max<qint64>(1, FToMs - FFromMs);
+    std::vector<TTrendPlot::TSpan> marked;
     const std::vector<TTrendStore::TGap> gaps = FStore->Gaps(FFromMs, FToMs);
     for (std::size_t g = 0; g < gaps.size(); ++g) {
         if (!gaps[g].Lost)
             continue;
         const bool open = FStore->LinkDown() && g + 1 == gaps.size() && gaps[g].FromMs == FStore->LastMs();
-        const qint64 from = std::max(gaps[g].FromMs, FFromMs);
-        const qint64 to = open ? FToMs : std::min(gaps[g].ToMs, FToMs);
-        FMarked.emplace_back(from, to);
-        const double left = plot.left() + double(from - FFromMs) / double(span) * plot.width();
-        const double right = plot.left() + double(to - FFromMs) / double(span) * plot.width();
-        auto* rect = new QGraphicsRectItem(QRectF(left, plot.top(), std::max(2.0, right - left), plot.height()), Chart);
-        rect->setPen(Qt::NoPen);
-        rect->setBrush(QColor(200, 40, 40, 40));
-        rect->setZValue(10);
-        rect->setToolTip(QStringLiteral("Нет связи %1 с").arg(DecimalText((to - from) / 1000.0, 1)));
-        FGapItems.push_back(rect);
-        auto* label = new QGraphicsSimpleTextItem(QStringLiteral("нет связи"), Chart);
-        label->setBrush(QColor(160, 20, 20));
-        label->setFont(font());
-        if (label->boundingRect().width() + 4 > right - left) {
-            label->hide();
-        }
-        label->setPos(left + 2, plot.top() + 2);
-        label->setZValue(11);
-        FGapLabels.push_back(label);
+        marked.emplace_back(std::max(gaps[g].FromMs, FFromMs), open ? FToMs : std::min(gaps[g].ToMs, FToMs));
     }
-}
-
-qint64 TTrendWindow::TimeAt(double xInView) const
-{
-    const QPointF inChart = Chart->mapFromScene(View->mapToScene(QPoint(int(xInView), 0)));
-    const QRectF plot = Chart->plotArea();
-    if (plot.width() <= 0)
-        return FFromMs;
-    return FFromMs + qint64((inChart.x() - plot.left()) / plot.width() * double(FToMs - FFromMs));
+    return marked;
 }
 
 void TTrendWindow::Zoom(double factor, double atX)
 {
-    const qint64 at = TimeAt(atX);
+    const qint64 at = Plot->TimeAt(atX);
     ShowRange(at - qint64(double(at - FFromMs) * factor), at + qint64(double(FToMs - at) * factor));
 }
 
 void TTrendWindow::Pan(double dx)
 {
-    const double width = std::max(1.0, Chart->plotArea().width());
-    const qint64 shift = qint64(-dx / width * double(FToMs - FFromMs));
+    const qint64 shift = qint64(-dx / Plot->PlotArea().width() * double(FToMs - FFromMs));
     ShowRange(FFromMs + shift, FToMs + shift);
 }
 
 void TTrendWindow::MoveCursor(double x)
 {
-    const QPointF inChart = Chart->mapFromScene(View->mapToScene(QPoint(int(x), 0)));
-    if (x < 0 || !Chart->plotArea().contains(QPointF(inChart.x(), Chart->plotArea().center().y()))) {
+    const QRect plot = Plot->PlotArea();
+    if (x < plot.left() || x > plot.right()) {
         FCursorMs = -1;
-        FCursorLine->hide();
+        Plot->SetCursorMs(-1);
         return;
     }
-    SetCursorMs(TimeAt(x));
+    SetCursorMs(Plot->TimeAt(x));
 }
 
 void TTrendWindow::SetCursorMs(qint64 ms)
 {
     FCursorMs = ms;
-    const QRectF plot = Chart->plotArea();
-    const double x = plot.left() + double(ms - FFromMs) / double(std::max<qint64>(1, FToMs - FFromMs)) * plot.width();
-    FCursorLine->setLine(x, plot.top(), x, plot.bottom());
-    FCursorLine->setVisible(ms >= FFromMs && ms <= FToMs);
+    Plot->SetCursorMs(ms);
     ReadOutLabel->setText(ReadOut());
 }
 
@@ -602,7 +428,7 @@ QString TTrendWindow::ReadOut() const
     return text + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
 }
 
-bool TTrendWindow::ExportPng(const QString& path) { return View->grab().save(path, "PNG"); }
+bool TTrendWindow::ExportPng(const QString& path) { return Plot->grab().save(path, "PNG"); }
 
 bool TTrendWindow::ExportCsv(const QString& path)
 {
@@ -648,7 +474,7 @@ void TTrendWindow::resizeEvent(QResizeEvent* event)
 
 void TTrendWindow::keyPressEvent(QKeyEvent* event)
 {
-    const double centre = View->width() / 2.0;
+    const double centre = Plot->PlotArea().center().x();
     switch (event->key()) {
     case Qt::Key_Plus:
     case Qt::Key_Equal:
@@ -658,10 +484,10 @@ void TTrendWindow::keyPressEvent(QKeyEvent* event)
         Zoom(2.0, centre);
         break;
     case Qt::Key_Left:
-        Pan(Chart->plotArea().width() / 4);
+        Pan(Plot->PlotArea().width() / 4.0);
         break;
     case Qt::Key_Right:
-        Pan(-Chart->plotArea().width() / 4);
+        Pan(-Plot->PlotArea().width() / 4.0);
         break;
     case Qt::Key_End:
         SetLive(true);

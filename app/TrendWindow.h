@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/TrendPlot.h"
 #include "app/TrendStore.h"
 #include "devices/Values.h"
 
-#include <QChartView>
 #include <QDateTime>
 #include <QTimer>
 #include <QWidget>
@@ -13,44 +13,10 @@
 
 class QCheckBox;
 class QComboBox;
-class QGraphicsLineItem;
-class QGraphicsRectItem;
-class QGraphicsSimpleTextItem;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
-
-class QChart;
-class QDateTimeAxis;
-class QLineSeries;
-class QValueAxis;
-
-// The chart's view: the mouse zooms (wheel) and pans (drag) the time axis and
-// moves the cursor; the window decides what that means.
-class TTrendView final : public QChartView {
-    Q_OBJECT
-public:
-    explicit TTrendView(QChart* chart, QWidget* parent = nullptr);
-
-signals:
-    void Zoomed(double factor, double atX); // factor < 1 zooms in, at a position of the plot area
-    void Panned(double dx);                 // pixels the time axis moved
-    void CursorMoved(double x);             // position in the view, or -1 when the mouse left
-    void BackToLive();
-
-protected:
-    void wheelEvent(QWheelEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    bool FDragging = false;
-    double FLastX = 0;
-};
 
 // "Тренды — <модель> <номер>": the numeric values of the current model's
 // status answers over time, one series a value with its caption and unit,
@@ -93,15 +59,14 @@ public:
     QString ReadOut() const;
 
     // The lost links drawn over the shown span, as [from, to] in ms.
-    std::vector<std::pair<qint64, qint64>> MarkedGaps() const { return FMarked; }
+    std::vector<std::pair<qint64, qint64>> MarkedGaps() const { return Plot->LostLinks(); }
 
     bool ExportPng(const QString& path);
     bool ExportCsv(const QString& path);
 
     static constexpr int RefreshMs = 1000; // the shortest time between two drawings
 
-    QChart* Chart = nullptr;
-    TTrendView* View = nullptr;
+    TTrendPlot* Plot = nullptr;
     QComboBox* SpanBox = nullptr;
     QPushButton* PauseButton = nullptr;
     QPushButton* PngButton = nullptr;
@@ -117,7 +82,6 @@ private:
     struct TSeries {
         std::size_t Value = 0; // index in the model's description
         QColor Color;
-        std::vector<QLineSeries*> Lines; // one per unbroken stretch
     };
     void Build();
     void Rebuild();
@@ -126,11 +90,12 @@ private:
     void FollowLive();
     void FitAxes(const std::vector<std::pair<double, double>>& ranges);
     void Draw();
-    void DrawGaps();
+    // The shown series over the shown span, in columns.
+    std::vector<TTrendPlot::TLine> Lines(int columns) const;
+    std::vector<TTrendPlot::TSpan> LostLinks() const;
     void Zoom(double factor, double atX);
     void Pan(double dx);
     void MoveCursor(double x);
-    qint64 TimeAt(double xInView) const;
     qint64 ColumnMs() const;
     const devices::TValueInfo& Info(std::size_t series) const;
     QString UnitOf(std::size_t series) const;
@@ -142,8 +107,9 @@ private:
     std::unique_ptr<TTrendStore> FStore;
     std::vector<TSeries> FSeries;
     std::vector<double> FRow;
-    QDateTimeAxis* FTimeAxis = nullptr;
-    std::vector<std::pair<QString, QValueAxis*>> FUnitAxes;
+    // The units of the shown series, each with its axis.
+    std::vector<QString> FUnits;
+    std::vector<TTrendPlot::TAxis> FAxes;
     QVBoxLayout* FBoxes = nullptr;
     QWidget* FBoxPanel = nullptr;
     QScrollArea* FBoxScroller = nullptr;
@@ -155,8 +121,4 @@ private:
     qint64 FFromMs = 0;
     qint64 FToMs = 0;
     qint64 FCursorMs = -1;
-    QGraphicsLineItem* FCursorLine = nullptr;
-    std::vector<QGraphicsRectItem*> FGapItems;
-    std::vector<QGraphicsSimpleTextItem*> FGapLabels;
-    std::vector<std::pair<qint64, qint64>> FMarked;
 };

@@ -2,8 +2,6 @@
 # Installs the Debian packages the build, the tests and the program need, if missing.
 set -euo pipefail
 pkgs=(build-essential cmake qt6-base-dev qt6-translations-l10n libgtest-dev libgmock-dev fonts-dejavu-core)
-# The trend window's charts; Debian's Qt Charts build files ask for Qt OpenGL's, which its package does not bring.
-pkgs+=(qt6-charts-dev libqt6opengl6-dev)
 # The Debian package (dpkg-shlibdeps, dpkg-buildflags) and the checks of it and of its files.
 pkgs+=(dpkg-dev lintian desktop-file-utils appstream)
 # zorvex-cli's MQTT feed, and the real servers its feed tests start on loopback.

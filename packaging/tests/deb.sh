@@ -18,7 +18,7 @@ deb=$out/zorvex_${version}_$(dpkg --print-architecture).deb
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
 # Qt's GUI library only recommends the package of its further platform plugins.
-for p in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6charts6 fonts-dejavu-core qt6-qpa-plugins; do
+for p in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 fonts-dejavu-core qt6-qpa-plugins; do
   grep -qxF "$p" <<<"$names" || fail "Depends lacks $p: $depends"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)

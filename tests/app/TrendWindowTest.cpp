@@ -8,19 +8,15 @@
 #include "support/MessageRecorder.h"
 #include "support/RecordingPanel.h"
 
-#include <QAbstractAxis>
 #include <QAction>
-#include <QChart>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLineSeries>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -39,22 +35,13 @@ QByteArray Selta(int c1, int c2, const char* sealed = "NN")
                    QByteArray::number(c2).rightJustified(3, '0') + sealed);
 }
 
-// The lines of one series, by the name the chart gives them.
-std::vector<QLineSeries*> LinesOf(QChart* chart, const QString& name)
+// The line of one series, by the name the plot gives it.
+const TTrendPlot::TLine* LineOf(const TTrendPlot& plot, const QString& name)
 {
-    std::vector<QLineSeries*> lines;
-    for (QAbstractSeries* s : chart->series())
-        if (s->name() == name)
-            lines.push_back(static_cast<QLineSeries*>(s));
-    return lines;
-}
-
-QString AxisTitleOf(QLineSeries* line)
-{
-    for (QAbstractAxis* axis : line->attachedAxes())
-        if (axis->orientation() == Qt::Vertical)
-            return axis->titleText();
-    return QString();
+    for (const TTrendPlot::TLine& line : plot.Lines())
+        if (line.Name == name)
+            return &line;
+    return nullptr;
 }
 
 class TrendWindowTest : public ::testing::Test {
@@ -123,23 +110,21 @@ TEST_F(TrendWindowTest, ARecordedSequenceShowsItsSeriesUnitsAndGap)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name.toStdString());
-        const std::vector<QLineSeries*> lines = LinesOf(window.Chart, row.Name);
-        ASSERT_EQ(lines.size(), 2u) << "one line a stretch between gaps";
-        EXPECT_EQ(AxisTitleOf(lines[0]), row.Axis);
-        EXPECT_EQ(AxisTitleOf(lines[1]), row.Axis);
-        ASSERT_GT(lines[0]->count(), 0);
-        ASSERT_GT(lines[1]->count(), 0);
-        EXPECT_EQ(lines[0]->at(0), row.First);
-        EXPECT_EQ(lines[0]->at(lines[0]->count() - 1), row.BeforeGap);
-        EXPECT_EQ(lines[1]->at(0), row.AfterGap);
-        EXPECT_EQ(lines[1]->at(lines[1]->count() - 1), row.Last);
+        const TTrendPlot::TLine* line = LineOf(*window.Plot, row.Name);
+        ASSERT_NE(line, nullptr);
+        ASSERT_EQ(line->Segments.size(), 2u) << "one stretch a side of the gap";
+        EXPECT_EQ(window.Plot->Axes()[line->Axis].Title, row.Axis);
+        EXPECT_EQ(line->Segments[0].front(), row.First);
+        EXPECT_EQ(line->Segments[0].back(), row.BeforeGap);
+        EXPECT_EQ(line->Segments[1].front(), row.AfterGap);
+        EXPECT_EQ(line->Segments[1].back(), row.Last);
     }
     // Eight series with a unit shown, on three axes; counts (no unit) left unticked.
     int ticked = 0;
     for (QCheckBox* box : window.CheckBoxes)
         ticked += box->isChecked();
     EXPECT_EQ(ticked, 8);
-    EXPECT_EQ(window.Chart->axes(Qt::Vertical).size(), 3);
+    EXPECT_EQ(window.Plot->Axes().size(), 3u);
     // The lost link is drawn from the last answer before it to the first after it.
     EXPECT_EQ(window.MarkedGaps(), (std::vector<std::pair<qint64, qint64>>{{Ms(900), Ms(5000)}}));
 
@@ -154,8 +139,8 @@ TEST_F(TrendWindowTest, ARecordedSequenceShowsItsSeriesUnitsAndGap)
     for (QCheckBox* box : window.CheckBoxes)
         if (box->text().startsWith("Уровень"))
             box->setChecked(false);
-    EXPECT_TRUE(LinesOf(window.Chart, "Уровень 1, м").empty());
-    EXPECT_EQ(window.Chart->axes(Qt::Vertical).size(), 2);
+    EXPECT_EQ(LineOf(*window.Plot, "Уровень 1, м"), nullptr);
+    EXPECT_EQ(window.Plot->Axes().size(), 2u);
 }
 
 // The main window with a scripted line, polling the Сельта at 001.

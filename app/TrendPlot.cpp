@@ -1,0 +1,322 @@
+#include "app/TrendPlot.h"
+
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+const QColor GridColor(225, 225, 225);
+const QColor FrameColor(140, 140, 140);
+const QColor LostFill(200, 40, 40, 40);
+const QColor LostText(160, 20, 20);
+constexpr int TickLength = 4;
+constexpr int Gap = 4; // between a label and what it labels
+
+// Round steps of the time axis, each dividing a day.
+constexpr qint64 TimeSteps[] = {1000,      2000,      5000,      10'000,     15'000,     30'000,    60'000,
+                                120'000,   300'000,   600'000,   900'000,    1'800'000,  3'600'000, 7'200'000,
+                                10'800'000, 21'600'000, 43'200'000, 86'400'000};
+
+int Decimals(double step) { return std::clamp(int(-std::floor(std::log10(step) + 1e-9)), 0, 9); }
+
+QString ValueLabel(const TTrendPlot::TAxis& axis, int tick)
+{
+    double value = axis.Min + tick * axis.Step;
+    if (std::fabs(value) < axis.Step * 1e-9)
+        value = 0;
+    return QString::number(value, 'f', Decimals(axis.Step)).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+int TickCount(const TTrendPlot::TAxis& axis)
+{
+    return axis.Step > 0 ? int(std::floor((axis.Max - axis.Min) / axis.Step + 1e-6)) + 1 : 1;
+}
+
+} // namespace
+
+TTrendPlot::TTrendPlot(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    Layout();
+}
+
+TTrendPlot::TAxis TTrendPlot::NiceAxis(const QString& title, double low, double high)
+{
+    TAxis axis;
+    axis.Title = title;
+    if (!(high > low)) {
+        axis.Min = low - 0.5;
+        axis.Max = low + 0.5;
+        axis.Step = 0.2;
+        return axis;
+    }
+    const double raw = (high - low) / 5;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double norm = raw / magnitude;
+    axis.Step = (norm <= 1 ? 1 : norm <= 2 ? 2 : norm <= 5 ? 5 : 10) * magnitude;
+    axis.Min = std::floor(low / axis.Step + 1e-9) * axis.Step;
+    axis.Max = std::ceil(high / axis.Step - 1e-9) * axis.Step;
+    return axis;
+}
+
+void TTrendPlot::SetAxes(qint64 fromMs, qint64 toMs, const QString& timeFormat, std::vector<TAxis> axes)
+{
+    FFromMs = fromMs;
+    FToMs = std::max(toMs, fromMs + 1);
+    FTimeFormat = timeFormat;
+    FAxes = std::move(axes);
+    Layout();
+    update();
+}
+
+void TTrendPlot::SetLines(std::vector<TLine> lines, std::vector<TSpan> lostLinks)
+{
+    FLines = std::move(lines);
+    FLost = std::move(lostLinks);
+    update();
+}
+
+void TTrendPlot::SetCursorMs(qint64 ms)
+{
+    if (ms == FCursorMs)
+        return;
+    FCursorMs = ms;
+    update();
+}
+
+int TTrendPlot::AxisWidth(const TAxis& axis) const
+{
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (int i = 0; i < TickCount(axis); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(ValueLabel(axis, i)));
+    return TickLength + Gap + widest + Gap + metrics.height() + Gap;
+}
+
+void TTrendPlot::Layout()
+{
+    const QFontMetrics metrics(font());
+    int left = Gap, right = Gap;
+    for (std::size_t a = 0; a < FAxes.size(); ++a)
+        (a % 2 == 0 ? left : right) += AxisWidth(FAxes[a]);
+    // Room for half a time label past either end of the axis.
+    const int halfLabel = metrics.horizontalAdvance(QStringLiteral("00.00 00:00")) / 2 + Gap;
+    left = std::max(left, halfLabel);
+    right = std::max(right, halfLabel);
+    const int top = metrics.height() / 2 + Gap;
+    const int bottom = TickLength + Gap + 2 * metrics.height() + Gap;
+    FArea = QRect(left, top, std::max(1, width() - left - right), std::max(1, height() - top - bottom));
+}
+
+double TTrendPlot::XAt(qint64 ms) const
+{
+    return FArea.left() + double(ms - FFromMs) * FArea.width() / double(FToMs - FFromMs);
+}
+
+qint64 TTrendPlot::TimeAt(double x) const
+{
+    return FFromMs + qint64(std::floor((x - FArea.left()) / FArea.width() * double(FToMs - FFromMs)));
+}
+
+double TTrendPlot::YAt(const TAxis& axis, double value) const
+{
+    const double range = axis.Max > axis.Min ? axis.Max - axis.Min : 1;
+    return FArea.top() + FArea.height() - (value - axis.Min) / range * FArea.height();
+}
+
+std::vector<TTrendPlot::TTick> TTrendPlot::TimeTicks() const
+{
+    const QFontMetrics metrics(font());
+    const int labelWidth = metrics.horizontalAdvance(QDateTime::fromMSecsSinceEpoch(FFromMs).toString(FTimeFormat));
+    const qint64 span = FToMs - FFromMs;
+    const qint64 most = std::max(2, FArea.width() / (labelWidth + 3 * Gap * 2));
+    qint64 step = TimeSteps[std::size(TimeSteps) - 1];
+    for (qint64 s : TimeSteps)
+        if (span / s <= most) {
+            step = s;
+            break;
+        }
+    while (span / step > most)
+        step *= 2;
+    // On round times of the local clock.
+    const qint64 offset = qint64(QDateTime::fromMSecsSinceEpoch(FFromMs).offsetFromUtc()) * 1000;
+    qint64 ms = (FFromMs + offset + step - 1) / step * step - offset;
+    std::vector<TTick> ticks;
+    for (; ms <= FToMs; ms += step)
+        ticks.push_back({ms, QDateTime::fromMSecsSinceEpoch(ms).toString(FTimeFormat)});
+    return ticks;
+}
+
+QStringList TTrendPlot::TimeLabels() const
+{
+    QStringList labels;
+    for (const TTick& tick : TimeTicks())
+        labels << tick.Label;
+    return labels;
+}
+
+void TTrendPlot::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    painter.fillRect(rect(), palette().window());
+    painter.fillRect(FArea, Qt::white);
+    const QColor text = palette().windowText().color();
+    const int top = FArea.top();
+    const int bottom = FArea.bottom();
+
+    // The time axis: a grid line and a label a tick, its title under them.
+    for (const TTick& tick : TimeTicks()) {
+        const int x = int(std::lround(XAt(tick.Ms)));
+        painter.setPen(GridColor);
+        painter.drawLine(x, top, x, bottom);
+        painter.setPen(FrameColor);
+        painter.drawLine(x, bottom, x, bottom + TickLength);
+        painter.setPen(text);
+        const int width = metrics.horizontalAdvance(tick.Label);
+        painter.drawText(x - width / 2, bottom + TickLength + Gap + metrics.ascent(), tick.Label);
+    }
+    const QString timeTitle = QStringLiteral("Время");
+    painter.drawText(FArea.center().x() - metrics.horizontalAdvance(timeTitle) / 2,
+                     bottom + TickLength + Gap + metrics.height() + metrics.ascent(), timeTitle);
+
+    // The unit axes, outward from the plot; the first one's ticks lay the grid.
+    int leftEdge = FArea.left();
+    int rightEdge = FArea.right() + 1;
+    for (std::size_t a = 0; a < FAxes.size(); ++a) {
+        const TAxis& axis = FAxes[a];
+        const bool onRight = a % 2 == 1;
+        const int width = AxisWidth(axis);
+        const int edge = onRight ? rightEdge : leftEdge - 1;
+        const int outward = onRight ? 1 : -1;
+        painter.setPen(FrameColor);
+        painter.drawLine(edge, top, edge, bottom);
+        for (int i = 0; i < TickCount(axis); ++i) {
+            const int y = int(std::lround(YAt(axis, axis.Min + i * axis.Step)));
+            if (a == 0) {
+                painter.setPen(GridColor);
+                painter.drawLine(FArea.left(), y, FArea.right(), y);
+            }
+            painter.setPen(FrameColor);
+            painter.drawLine(edge, y, edge + outward * TickLength, y);
+            const QString label = ValueLabel(axis, i);
+            const int labelWidth = metrics.horizontalAdvance(label);
+            const int x = onRight ? edge + TickLength + Gap : edge - TickLength - Gap - labelWidth;
+            painter.setPen(text);
+            painter.drawText(x, y - metrics.height() / 2 + metrics.ascent(), label);
+        }
+        // The title along the outer side, read from below.
+        painter.save();
+        const int titleX = onRight ? edge + width - Gap - metrics.descent() : edge - width + Gap + metrics.ascent();
+        painter.translate(titleX, FArea.center().y() + metrics.horizontalAdvance(axis.Title) / 2);
+        painter.rotate(-90);
+        painter.drawText(0, 0, axis.Title);
+        painter.restore();
+        (onRight ? rightEdge : leftEdge) += outward * width;
+    }
+
+    painter.setClipRect(FArea);
+    // Lost links: shaded, named where there is room.
+    for (const auto& [from, to] : FLost) {
+        const double left = XAt(from);
+        const double width = std::max(2.0, XAt(to) - left);
+        painter.fillRect(QRectF(left, top, width, FArea.height()), LostFill);
+        const QString seconds = QString::number((to - from) / 1000.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+        for (const QString& label : {QStringLiteral("нет связи %1 с").arg(seconds), QStringLiteral("нет связи")})
+            if (metrics.horizontalAdvance(label) + 2 * Gap <= width) {
+                painter.setPen(LostText);
+                painter.drawText(QPointF(left + Gap, top + Gap + metrics.ascent()), label);
+                break;
+            }
+    }
+    // A hairline a line: wider pens go through the stroker, which costs many times more.
+    QPolygonF points;
+    for (const TLine& line : FLines) {
+        if (line.Axis >= FAxes.size())
+            continue;
+        const TAxis& axis = FAxes[line.Axis];
+        painter.setPen(QPen(line.Color, 0));
+        for (const TTrendStore::TSegment& segment : line.Segments) {
+            points.clear();
+            for (const QPointF& p : segment)
+                points.append(QPointF(XAt(qint64(p.x())), YAt(axis, p.y())));
+            if (points.size() == 1)
+                painter.fillRect(QRectF(points[0] - QPointF(1, 1), QSizeF(3, 3)), line.Color);
+            else
+                painter.drawPolyline(points);
+        }
+    }
+    if (FCursorMs >= FFromMs && FCursorMs <= FToMs) {
+        painter.setPen(QPen(QColor(60, 60, 60), 0, Qt::DashLine));
+        const double x = XAt(FCursorMs);
+        painter.drawLine(QPointF(x, top), QPointF(x, bottom));
+    }
+    painter.setClipping(false);
+    painter.setPen(FrameColor);
+    painter.drawRect(FArea.adjusted(-1, -1, 0, 0));
+}
+
+void TTrendPlot::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Layout();
+}
+
+void TTrendPlot::wheelEvent(QWheelEvent* event)
+{
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps != 0)
+        emit Zoomed(std::pow(0.8, steps), event->position().x());
+    event->accept();
+}
+
+void TTrendPlot::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        FDragging = true;
+        FLastX = event->position().x();
+        setCursor(Qt::ClosedHandCursor);
+    }
+    event->accept();
+}
+
+void TTrendPlot::mouseMoveEvent(QMouseEvent* event)
+{
+    const double x = event->position().x();
+    if (FDragging && x != FLastX) {
+        emit Panned(x - FLastX);
+        FLastX = x;
+    }
+    emit CursorMoved(x);
+    event->accept();
+}
+
+void TTrendPlot::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        FDragging = false;
+        unsetCursor();
+    }
+    event->accept();
+}
+
+void TTrendPlot::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    emit BackToLive();
+    event->accept();
+}
+
+void TTrendPlot::leaveEvent(QEvent* event)
+{
+    emit CursorMoved(-1);
+    QWidget::leaveEvent(event);
+}
