@@ -47,6 +47,7 @@ TTrendPlot::TTrendPlot(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     Layout();
+    FStaleFrom = FArea.right() + 1;
 }
 
 TTrendPlot::TAxis TTrendPlot::NiceAxis(const QString& title, double low, double high)
@@ -61,27 +62,63 @@ TTrendPlot::TAxis TTrendPlot::NiceAxis(const QString& title, double low, double 
     }
     const double raw = (high - low) / 5;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    const double norm = raw / magnitude;
+    const double norm = raw / magnitude * (1 - 1e-9);
     axis.Step = (norm <= 1 ? 1 : norm <= 2 ? 2 : norm <= 5 ? 5 : 10) * magnitude;
     axis.Min = std::floor(low / axis.Step + 1e-9) * axis.Step;
     axis.Max = std::ceil(high / axis.Step - 1e-9) * axis.Step;
     return axis;
 }
 
-void TTrendPlot::SetAxes(qint64 fromMs, qint64 toMs, const QString& timeFormat, std::vector<TAxis> axes)
+void TTrendPlot::Invalidate()
 {
-    FFromMs = fromMs;
-    FToMs = std::max(toMs, fromMs + 1);
-    FTimeFormat = timeFormat;
-    FAxes = std::move(axes);
-    Layout();
+    FWhole = true;
     update();
 }
 
-void TTrendPlot::SetLines(std::vector<TLine> lines, std::vector<TSpan> lostLinks)
+void TTrendPlot::SetAxes(qint64 fromMs, qint64 toMs, const QString& timeFormat, std::vector<TAxis> axes)
 {
-    FLines = std::move(lines);
-    FLost = std::move(lostLinks);
+    toMs = std::max(toMs, fromMs + 1);
+    const QRect area = FArea;
+    const qint64 movedMs = fromMs - FFromMs;
+    const bool sameAxes = axes == FAxes;
+    const bool sameScale = toMs - fromMs == FToMs - FFromMs && timeFormat == FTimeFormat && sameAxes;
+    FFromMs = fromMs;
+    FToMs = toMs;
+    FTimeFormat = timeFormat;
+    FAxes = std::move(axes);
+    Layout(!sameAxes);
+    update();
+    // Moved by whole pixels, the picture moves with the axis.
+    const qint64 movedWidth = movedMs * FArea.width();
+    const qint64 span = toMs - fromMs;
+    if (!sameScale || FArea != area || movedWidth % span != 0 || movedWidth < 0 || movedWidth / span >= FArea.width()) {
+        FWhole = true;
+        return;
+    }
+    const int moved = int(movedWidth / span);
+    FMoved += moved;
+    FStaleFrom = std::min(FStaleFrom - moved, FArea.right() + 1 - moved);
+}
+
+void TTrendPlot::SetLines(const std::vector<TLine>& lines, const std::vector<TSpan>& lostLinks, qint64 changedFromMs)
+{
+    if (lostLinks != FLost)
+        FWhole = true;
+    // Out of date from each line's last point before the change on: the line
+    // from there went elsewhere.
+    double stale = XAt(changedFromMs);
+    for (const TLine& line : lines)
+        for (auto segment = line.Segments.rbegin(); segment != line.Segments.rend(); ++segment) {
+            const auto after = std::lower_bound(segment->begin(), segment->end(), double(changedFromMs),
+                                                [](const QPointF& p, double ms) { return p.x() < ms; });
+            if (after != segment->begin()) {
+                stale = std::min(stale, XAt(qint64((after - 1)->x())));
+                break;
+            }
+        }
+    FStaleFrom = std::min(FStaleFrom, int(std::floor(stale)) - 1);
+    FLines = lines;
+    FLost = lostLinks;
     update();
 }
 
@@ -102,12 +139,17 @@ int TTrendPlot::AxisWidth(const TAxis& axis) const
     return TickLength + Gap + widest + Gap + metrics.height() + Gap;
 }
 
-void TTrendPlot::Layout()
+void TTrendPlot::Layout(bool measure)
 {
     const QFontMetrics metrics(font());
+    if (measure || FAxisWidths.size() != FAxes.size()) {
+        FAxisWidths.clear();
+        for (const TAxis& axis : FAxes)
+            FAxisWidths.push_back(AxisWidth(axis));
+    }
     int left = Gap, right = Gap;
     for (std::size_t a = 0; a < FAxes.size(); ++a)
-        (a % 2 == 0 ? left : right) += AxisWidth(FAxes[a]);
+        (a % 2 == 0 ? left : right) += FAxisWidths[a];
     // Room for half a time label past either end of the axis.
     const int halfLabel = metrics.horizontalAdvance(QStringLiteral("00.00 00:00")) / 2 + Gap;
     left = std::max(left, halfLabel);
@@ -115,6 +157,7 @@ void TTrendPlot::Layout()
     const int top = metrics.height() / 2 + Gap;
     const int bottom = TickLength + Gap + 2 * metrics.height() + Gap;
     FArea = QRect(left, top, std::max(1, width() - left - right), std::max(1, height() - top - bottom));
+    FTicks = TimeTicks();
 }
 
 double TTrendPlot::XAt(qint64 ms) const
@@ -159,53 +202,34 @@ std::vector<TTrendPlot::TTick> TTrendPlot::TimeTicks() const
 QStringList TTrendPlot::TimeLabels() const
 {
     QStringList labels;
-    for (const TTick& tick : TimeTicks())
+    for (const TTick& tick : FTicks)
         labels << tick.Label;
     return labels;
 }
 
-void TTrendPlot::paintEvent(QPaintEvent*)
+int TTrendPlot::LabelTop() const
 {
-    QPainter painter(this);
+    return FArea.bottom() + 1 + std::max(TickLength + Gap, fontMetrics().height() / 2 + 2);
+}
+
+QRect TTrendPlot::MovingBand() const { return FArea.adjusted(0, 0, 0, TickLength); }
+
+void TTrendPlot::DrawValueAxes(QPainter& painter) const
+{
     const QFontMetrics metrics(font());
-    painter.fillRect(rect(), palette().window());
-    painter.fillRect(FArea, Qt::white);
     const QColor text = palette().windowText().color();
-    const int top = FArea.top();
-    const int bottom = FArea.bottom();
-
-    // The time axis: a grid line and a label a tick, its title under them.
-    for (const TTick& tick : TimeTicks()) {
-        const int x = int(std::lround(XAt(tick.Ms)));
-        painter.setPen(GridColor);
-        painter.drawLine(x, top, x, bottom);
-        painter.setPen(FrameColor);
-        painter.drawLine(x, bottom, x, bottom + TickLength);
-        painter.setPen(text);
-        const int width = metrics.horizontalAdvance(tick.Label);
-        painter.drawText(x - width / 2, bottom + TickLength + Gap + metrics.ascent(), tick.Label);
-    }
-    const QString timeTitle = QStringLiteral("Время");
-    painter.drawText(FArea.center().x() - metrics.horizontalAdvance(timeTitle) / 2,
-                     bottom + TickLength + Gap + metrics.height() + metrics.ascent(), timeTitle);
-
-    // The unit axes, outward from the plot; the first one's ticks lay the grid.
     int leftEdge = FArea.left();
     int rightEdge = FArea.right() + 1;
     for (std::size_t a = 0; a < FAxes.size(); ++a) {
         const TAxis& axis = FAxes[a];
         const bool onRight = a % 2 == 1;
-        const int width = AxisWidth(axis);
+        const int width = FAxisWidths[a];
         const int edge = onRight ? rightEdge : leftEdge - 1;
         const int outward = onRight ? 1 : -1;
         painter.setPen(FrameColor);
-        painter.drawLine(edge, top, edge, bottom);
+        painter.drawLine(edge, FArea.top(), edge, FArea.bottom());
         for (int i = 0; i < TickCount(axis); ++i) {
             const int y = int(std::lround(YAt(axis, axis.Min + i * axis.Step)));
-            if (a == 0) {
-                painter.setPen(GridColor);
-                painter.drawLine(FArea.left(), y, FArea.right(), y);
-            }
             painter.setPen(FrameColor);
             painter.drawLine(edge, y, edge + outward * TickLength, y);
             const QString label = ValueLabel(axis, i);
@@ -223,22 +247,58 @@ void TTrendPlot::paintEvent(QPaintEvent*)
         painter.restore();
         (onRight ? rightEdge : leftEdge) += outward * width;
     }
+}
 
-    painter.setClipRect(FArea);
-    // Lost links: shaded, named where there is room.
-    for (const auto& [from, to] : FLost) {
-        const double left = XAt(from);
-        const double width = std::max(2.0, XAt(to) - left);
-        painter.fillRect(QRectF(left, top, width, FArea.height()), LostFill);
-        const QString seconds = QString::number((to - from) / 1000.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
-        for (const QString& label : {QStringLiteral("нет связи %1 с").arg(seconds), QStringLiteral("нет связи")})
-            if (metrics.horizontalAdvance(label) + 2 * Gap <= width) {
-                painter.setPen(LostText);
-                painter.drawText(QPointF(left + Gap, top + Gap + metrics.ascent()), label);
-                break;
-            }
+void TTrendPlot::DrawTimeLabels(QPainter& painter) const
+{
+    const QFontMetrics metrics(font());
+    const int top = LabelTop();
+    painter.fillRect(QRect(0, top, width(), height() - top), palette().window());
+    painter.setPen(palette().windowText().color());
+    for (const TTick& tick : FTicks) {
+        const int x = int(std::lround(XAt(tick.Ms)));
+        painter.drawText(x - metrics.horizontalAdvance(tick.Label) / 2, top + metrics.ascent(), tick.Label);
     }
-    // A hairline a line: wider pens go through the stroker, which costs many times more.
+    const QString title = QStringLiteral("Время");
+    painter.drawText(FArea.center().x() - metrics.horizontalAdvance(title) / 2, top + metrics.height() + metrics.ascent(),
+                     title);
+}
+
+void TTrendPlot::DrawColumns(QPainter& painter, int left, int right) const
+{
+    const QRect band = MovingBand();
+    const QRect area(QPoint(std::max(left, FArea.left()), FArea.top()),
+                     QPoint(std::min(right, FArea.right()), FArea.bottom()));
+    if (area.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRect(area.adjusted(0, 0, 0, TickLength));
+    painter.fillRect(QRect(area.left(), FArea.bottom() + 1, area.width(), band.height() - FArea.height()),
+                     palette().window());
+    painter.fillRect(area, Qt::white);
+    const int top = FArea.top();
+    const int bottom = FArea.bottom();
+    for (const TTick& tick : FTicks) {
+        const int tickX = int(std::lround(XAt(tick.Ms)));
+        painter.setPen(GridColor);
+        painter.drawLine(tickX, top, tickX, bottom);
+        painter.setPen(FrameColor);
+        painter.drawLine(tickX, bottom, tickX, bottom + TickLength);
+    }
+    if (!FAxes.empty()) {
+        painter.setPen(GridColor);
+        for (int i = 0; i < TickCount(FAxes[0]); ++i) {
+            const int y = int(std::lround(YAt(FAxes[0], FAxes[0].Min + i * FAxes[0].Step)));
+            painter.drawLine(area.left(), y, area.right(), y);
+        }
+    }
+    for (const auto& [from, to] : FLost)
+        painter.fillRect(QRectF(XAt(from), top, std::max(2.0, XAt(to) - XAt(from)), FArea.height()), LostFill);
+    // A hairline a line: wider pens go through the stroker, which costs many
+    // times more. A line is drawn from its last point left of the columns to
+    // its first right of them.
+    const double fromMs = double(TimeAt(area.left() - 1));
+    const double toMs = double(TimeAt(area.right() + 2));
     QPolygonF points;
     for (const TLine& line : FLines) {
         if (line.Axis >= FAxes.size())
@@ -246,29 +306,107 @@ void TTrendPlot::paintEvent(QPaintEvent*)
         const TAxis& axis = FAxes[line.Axis];
         painter.setPen(QPen(line.Color, 0));
         for (const TTrendStore::TSegment& segment : line.Segments) {
+            if (segment.back().x() < fromMs)
+                continue;
+            auto first = std::lower_bound(segment.begin(), segment.end(), fromMs,
+                                          [](const QPointF& p, double ms) { return p.x() < ms; });
+            if (segment.front().x() > toMs)
+                break;
+            if (first != segment.begin())
+                --first;
             points.clear();
-            for (const QPointF& p : segment)
-                points.append(QPointF(XAt(qint64(p.x())), YAt(axis, p.y())));
-            if (points.size() == 1)
+            for (auto p = first; p != segment.end(); ++p) {
+                points.append(QPointF(XAt(qint64(p->x())), YAt(axis, p->y())));
+                if (p->x() > toMs)
+                    break;
+            }
+            if (segment.size() == 1)
                 painter.fillRect(QRectF(points[0] - QPointF(1, 1), QSizeF(3, 3)), line.Color);
             else
                 painter.drawPolyline(points);
         }
     }
+    painter.restore();
+}
+
+void TTrendPlot::DrawPicture()
+{
+    const qreal ratio = devicePixelRatioF();
+    const bool whole = FWhole || FPicture.size() != size() * ratio || ratio != std::floor(ratio);
+    if (whole) {
+        FPicture = QPixmap(size() * ratio);
+        FPicture.setDevicePixelRatio(ratio);
+        FPicture.fill(palette().window().color());
+    } else if (FMoved == 0 && FStaleFrom > FArea.right()) {
+        return;
+    } else if (FMoved != 0) {
+        const QRect band = MovingBand();
+        FPicture.scroll(-FMoved * int(ratio), 0, QRect(band.topLeft() * ratio, band.size() * ratio));
+    }
+    QPainter painter(&FPicture);
+    if (whole) {
+        DrawValueAxes(painter);
+        DrawColumns(painter, FArea.left(), FArea.right());
+    } else {
+        DrawColumns(painter, FStaleFrom, FArea.right());
+        // A line is drawn from its first point in the span: what it drew
+        // towards it from a point now gone leaves with that point.
+        double firstX = FArea.left();
+        for (const TLine& line : FLines)
+            if (!line.Segments.empty())
+                firstX = std::max(firstX, XAt(qint64(line.Segments.front().front().x())));
+        if (FMoved != 0)
+            DrawColumns(painter, FArea.left(), int(std::ceil(firstX)) + 1);
+    }
+    DrawTimeLabels(painter);
+    painter.setPen(FrameColor);
+    painter.drawRect(FArea.adjusted(-1, -1, 0, 0));
+    FWhole = false;
+    FMoved = 0;
+    FStaleFrom = FArea.right() + 1;
+}
+
+void TTrendPlot::paintEvent(QPaintEvent*)
+{
+    DrawPicture();
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, FPicture);
+    // Over the picture: the names of lost links where they show, and the cursor.
+    const QFontMetrics metrics(font());
+    painter.setClipRect(FArea);
+    for (const auto& [from, to] : FLost) {
+        const double left = std::max(XAt(from), double(FArea.left()));
+        const double width = std::min(XAt(to), double(FArea.right() + 1)) - left;
+        const QString seconds = QString::number((to - from) / 1000.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+        for (const QString& label : {QStringLiteral("нет связи %1 с").arg(seconds), QStringLiteral("нет связи")})
+            if (metrics.horizontalAdvance(label) + 2 * Gap <= width) {
+                painter.setPen(LostText);
+                painter.drawText(QPointF(left + Gap, FArea.top() + Gap + metrics.ascent()), label);
+                break;
+            }
+    }
     if (FCursorMs >= FFromMs && FCursorMs <= FToMs) {
         painter.setPen(QPen(QColor(60, 60, 60), 0, Qt::DashLine));
         const double x = XAt(FCursorMs);
-        painter.drawLine(QPointF(x, top), QPointF(x, bottom));
+        painter.drawLine(QPointF(x, FArea.top()), QPointF(x, FArea.bottom()));
     }
-    painter.setClipping(false);
-    painter.setPen(FrameColor);
-    painter.drawRect(FArea.adjusted(-1, -1, 0, 0));
 }
 
 void TTrendPlot::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Layout();
+    Invalidate();
+}
+
+void TTrendPlot::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::StyleChange) {
+        Layout();
+        Invalidate();
+    }
 }
 
 void TTrendPlot::wheelEvent(QWheelEvent* event)

@@ -3,6 +3,7 @@
 #include "app/TrendStore.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -14,6 +15,9 @@
 // shows what it is handed and hands the same back; the mouse zooms (wheel)
 // and pans (drag) the time axis and moves the cursor, and the window decides
 // what that means.
+// Its picture is kept: when the time axis moves by whole pixels and the rest
+// stays, the picture moves with it and only the columns from the first
+// changed point on are drawn again.
 class TTrendPlot final : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +26,7 @@ public:
         double Min = 0;
         double Max = 1;
         double Step = 0.2; // between two ticks, from Min
+        bool operator==(const TAxis&) const = default;
     };
     struct TLine {
         QString Name;
@@ -38,7 +43,9 @@ public:
 
     // The plot area follows from the axes' labels: set them before asking for it.
     void SetAxes(qint64 fromMs, qint64 toMs, const QString& timeFormat, std::vector<TAxis> axes);
-    void SetLines(std::vector<TLine> lines, std::vector<TSpan> lostLinks);
+    // The lines, of which only the points from changedFromMs on differ from
+    // the last ones handed over.
+    void SetLines(const std::vector<TLine>& lines, const std::vector<TSpan>& lostLinks, qint64 changedFromMs);
     void SetCursorMs(qint64 ms); // below 0 or off the axis: none
 
     const std::vector<TAxis>& Axes() const { return FAxes; }
@@ -60,6 +67,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -72,10 +80,21 @@ private:
         qint64 Ms;
         QString Label;
     };
-    void Layout();
+    // Where the plot goes; measure: the axes' labels changed.
+    void Layout(bool measure = true);
     std::vector<TTick> TimeTicks() const;
     double YAt(const TAxis& axis, double value) const;
     int AxisWidth(const TAxis& axis) const;
+    // Where the time axis's labels begin, below the plot and its ticks.
+    int LabelTop() const;
+    // The plot and its time ticks below it: what moves with the time axis.
+    QRect MovingBand() const;
+    void Invalidate();
+    void DrawPicture();
+    void DrawValueAxes(QPainter& painter) const;
+    void DrawTimeLabels(QPainter& painter) const;
+    // The plot and its time ticks from column left to column right.
+    void DrawColumns(QPainter& painter, int left, int right) const;
 
     qint64 FFromMs = 0;
     qint64 FToMs = 1000;
@@ -85,6 +104,12 @@ private:
     std::vector<TSpan> FLost;
     qint64 FCursorMs = -1;
     QRect FArea;
+    std::vector<int> FAxisWidths;
+    std::vector<TTick> FTicks;
+    QPixmap FPicture;
+    bool FWhole = true;             // the picture is to be drawn anew
+    int FMoved = 0;                 // pixels the time axis moved left since it was drawn
+    int FStaleFrom = 0;             // the first column out of date; past the plot when none
     bool FDragging = false;
     double FLastX = 0;
 };

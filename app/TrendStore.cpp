@@ -201,6 +201,20 @@ std::vector<TTrendStore::TSegment> TTrendStore::Decimated(int series, qint64 fro
     return out;
 }
 
+bool TTrendStore::Joined(int series, qint64 aMs, qint64 bMs, qint64 columnMs) const
+{
+    if (series < 0 || series >= FCount)
+        return false;
+    for (const TGap& gap : FGaps)
+        if (gap.FromMs < bMs && gap.ToMs > aMs)
+            return false;
+    for (const TPart& part : Parts(aMs + 1, bMs - 1, columnMs))
+        for (std::size_t r = part.Begin; r < part.End; ++r)
+            if (std::isnan(part.Tier->Low[r * std::size_t(FCount) + std::size_t(series)]))
+                return false;
+    return true;
+}
+
 TTrendStore::TReading TTrendStore::ValueAt(int series, qint64 ms) const
 {
     TReading reading;

@@ -50,6 +50,11 @@ public:
     using TSegment = std::vector<QPointF>;
     std::vector<TSegment> Decimated(int series, qint64 fromMs, qint64 toMs, int columns) const;
 
+    // Whether the line of a series drawn in columns of columnMs goes on from
+    // its point at aMs to its next one at bMs: no gap and no answer without
+    // the value lie between them.
+    bool Joined(int series, qint64 aMs, qint64 bMs, qint64 columnMs) const;
+
     // The value of a series at or just before ms, as the finest record there
     // holds it: a single answer, or the least and greatest of a second or minute.
     struct TReading {

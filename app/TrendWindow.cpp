@@ -53,7 +53,7 @@ TTrendWindow::TTrendWindow(devices::TDeviceKind kind, const QByteArray& number, 
     connect(&FTimer, &QTimer::timeout, this, [this] {
         // Drawn when a pixel column's worth of time has passed, and at most once a second.
         if (FDirty && QDateTime::currentMSecsSinceEpoch() - FDrawnAt >= std::max<qint64>(RefreshMs, ColumnMs()))
-            Draw();
+            Draw(false);
     });
     FTimer.start();
 }
@@ -278,21 +278,40 @@ void TTrendWindow::ShowRange(qint64 fromMs, qint64 toMs)
     Draw();
 }
 
-void TTrendWindow::Refresh() { Draw(); }
+void TTrendWindow::Refresh() { Draw(false); }
 
 qint64 TTrendWindow::ColumnMs() const { return (FToMs - FFromMs) / std::max(50, Plot->PlotArea().width()); }
 
-void TTrendWindow::FollowLive()
+int TTrendWindow::Columns() const { return std::max(50, Plot->PlotArea().width()); }
+
+void TTrendWindow::FollowLive(int columns)
 {
-    FToMs = FStore->Empty() ? QDateTime::currentMSecsSinceEpoch() : FStore->LastMs();
-    FFromMs = FSpanMs == All && !FStore->Empty() ? FStore->FirstMs() : FToMs - (FSpanMs == All ? 60'000 : FSpanMs);
-    // Shorter than the span, the line grows from the left as on a chart recorder.
-    if (FSpanMs != All && !FStore->Empty() && FFromMs < FStore->FirstMs()) {
-        FFromMs = FStore->FirstMs();
-        FToMs = FFromMs + FSpanMs;
+    if (FStore->Empty()) {
+        FToMs = QDateTime::currentMSecsSinceEpoch();
+        FFromMs = FToMs - (FSpanMs == All ? 60'000 : FSpanMs);
+        return;
     }
-    if (FToMs - FFromMs < ShortestSpanMs)
-        FFromMs = FToMs - ShortestSpanMs;
+    // On a grid of whole columns: the span then moves on by whole columns
+    // and what is drawn keeps its place.
+    if (FSpanMs == All) {
+        // Everything kept, with room to grow: columns of twice the time once it is filled.
+        qint64 columnMs = 1;
+        while (FStore->FirstMs() / columnMs * columnMs + columnMs * columns <= FStore->LastMs() ||
+               columnMs * columns < ShortestSpanMs)
+            columnMs *= 2;
+        FFromMs = FStore->FirstMs() / columnMs * columnMs;
+        FToMs = FFromMs + columnMs * columns;
+        return;
+    }
+    // The newest answer in the last column.
+    const qint64 columnMs = std::max<qint64>(1, (FSpanMs + columns - 1) / columns);
+    FToMs = (FStore->LastMs() / columnMs + 1) * columnMs;
+    FFromMs = FToMs - columnMs * columns;
+    // Shorter than the span, the line grows from the left as on a chart recorder.
+    if (FFromMs < FStore->FirstMs()) {
+        FFromMs = FStore->FirstMs() / columnMs * columnMs;
+        FToMs = FFromMs + columnMs * columns;
+    }
 }
 
 // Each unit's axis over what its lines hold now.
@@ -315,30 +334,75 @@ void TTrendWindow::FitAxes(const std::vector<std::pair<double, double>>& ranges)
     }
 }
 
-std::vector<TTrendPlot::TLine> TTrendWindow::Lines(int columns) const
+void TTrendWindow::MakeLines(int columns)
 {
-    std::vector<TTrendPlot::TLine> lines;
+    FLines.clear();
+    FLineSeries.clear();
     for (std::size_t s = 0; s < FSeries.size(); ++s) {
         if (!CheckBoxes[s]->isChecked())
             continue;
         const auto axis = std::find(FUnits.begin(), FUnits.end(), UnitOf(s));
-        lines.push_back({CheckBoxes[s]->text(), FSeries[s].Color, std::size_t(axis - FUnits.begin()),
-                         FStore->Decimated(int(s), FFromMs, FToMs, columns)});
+        FLines.push_back({CheckBoxes[s]->text(), FSeries[s].Color, std::size_t(axis - FUnits.begin()),
+                          FStore->Decimated(int(s), FFromMs, FToMs, columns)});
+        FLineSeries.push_back(s);
     }
-    return lines;
 }
 
-void TTrendWindow::Draw()
+void TTrendWindow::Extend(qint64 changedMs, qint64 columnMs)
+{
+    const auto before = [](const QPointF& p, double ms) { return p.x() < ms; };
+    const double from = double(FFromMs);
+    const double changed = double(changedMs);
+    for (std::size_t l = 0; l < FLines.size(); ++l) {
+        std::vector<TTrendStore::TSegment>& segments = FLines[l].Segments;
+        segments.erase(segments.begin(), std::find_if(segments.begin(), segments.end(),
+                                                      [&](const auto& segment) { return segment.back().x() >= from; }));
+        if (!segments.empty())
+            segments.front().erase(segments.front().begin(),
+                                   std::lower_bound(segments.front().begin(), segments.front().end(), from, before));
+        while (!segments.empty() && segments.back().front().x() >= changed)
+            segments.pop_back();
+        if (!segments.empty())
+            segments.back().erase(std::lower_bound(segments.back().begin(), segments.back().end(), changed, before),
+                                  segments.back().end());
+        const int series = int(FLineSeries[l]);
+        std::vector<TTrendStore::TSegment> fresh =
+            FStore->Decimated(series, changedMs, FToMs, int((FToMs - changedMs) / columnMs));
+        auto next = fresh.begin();
+        if (!segments.empty() && next != fresh.end() &&
+            FStore->Joined(series, qint64(segments.back().back().x()), qint64(next->front().x()), columnMs)) {
+            segments.back().insert(segments.back().end(), next->begin(), next->end());
+            ++next;
+        }
+        segments.insert(segments.end(), std::make_move_iterator(next), std::make_move_iterator(fresh.end()));
+    }
+}
+
+void TTrendWindow::Draw(bool anew)
 {
     FDirty = false;
     FDrawnAt = QDateTime::currentMSecsSinceEpoch();
+    const int columns = Columns();
     if (FLive)
-        FollowLive();
-    const auto columns = [this] { return std::max(50, Plot->PlotArea().width()); };
-    const int before = columns();
-    std::vector<TTrendPlot::TLine> lines = Lines(before);
+        FollowLive(columns);
+    const TShown before = std::move(FShown);
+    FShown = {FFromMs, FToMs, columns, FStore->Empty() ? -1 : FStore->LastMs(), LostLinks()};
+    const qint64 span = FToMs - FFromMs;
+    const qint64 columnMs = span / columns;
+    // Following the newest answer by whole columns, the lines keep what they
+    // hold and only the newest columns are made again.
+    const bool along = !anew && FLive && columns == before.Columns &&
+                       span == before.ToMs - before.FromMs && span % columns == 0 && FFromMs >= before.FromMs &&
+                       (FFromMs - before.FromMs) % columnMs == 0 && before.LastMs >= FFromMs && FShown.Lost == before.Lost;
+    qint64 changedMs = FFromMs;
+    if (along) {
+        changedMs = before.FromMs + (before.LastMs - before.FromMs) / columnMs * columnMs;
+        Extend(changedMs, columnMs);
+    } else {
+        MakeLines(columns);
+    }
     std::vector<std::pair<double, double>> ranges(FAxes.size(), {INFINITY, -INFINITY});
-    for (const TTrendPlot::TLine& line : lines)
+    for (const TTrendPlot::TLine& line : FLines)
         for (const TTrendStore::TSegment& segment : line.Segments)
             for (const QPointF& p : segment) {
                 ranges[line.Axis].first = std::min(ranges[line.Axis].first, p.y());
@@ -346,12 +410,15 @@ void TTrendWindow::Draw()
             }
     FitAxes(ranges);
     Plot->SetAxes(FFromMs, FToMs,
-                  FToMs - FFromMs > TTrendStore::DayMs / 2 ? QStringLiteral("dd.MM HH:mm") : QStringLiteral("HH:mm:ss"),
-                  FAxes);
+                  span > TTrendStore::DayMs / 2 ? QStringLiteral("dd.MM HH:mm") : QStringLiteral("HH:mm:ss"), FAxes);
     // Labels of another width leave the plot another number of columns.
-    if (columns() != before)
-        lines = Lines(columns());
-    Plot->SetLines(std::move(lines), LostLinks());
+    if (Columns() != columns && !FRedrawing) {
+        FRedrawing = true;
+        Draw();
+        FRedrawing = false;
+        return;
+    }
+    Plot->SetLines(FLines, FShown.Lost, changedMs);
     if (FCursorMs >= 0)
         SetCursorMs(FCursorMs);
 }
@@ -364,7 +431,7 @@ std::vector<TTrendPlot::TSpan> TTrendWindow::LostLinks() const
         if (!gaps[g].Lost)
             continue;
         const bool open = FStore->LinkDown() && g + 1 == gaps.size() && gaps[g].FromMs == FStore->LastMs();
-        marked.emplace_back(std::max(gaps[g].FromMs, FFromMs), open ? FToMs : std::min(gaps[g].ToMs, FToMs));
+        marked.emplace_back(gaps[g].FromMs, open ? std::max(FToMs, gaps[g].FromMs) : gaps[g].ToMs);
     }
     return marked;
 }

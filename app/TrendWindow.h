@@ -86,12 +86,17 @@ private:
     void Build();
     void Rebuild();
     void PlaceAxes();
-    // The shown span follows the newest answer.
-    void FollowLive();
+    // The shown span follows the newest answer, in whole columns.
+    void FollowLive(int columns);
     void FitAxes(const std::vector<std::pair<double, double>>& ranges);
-    void Draw();
+    // Anew, or only what came since the last drawing where the lines allow.
+    void Draw(bool anew = true);
+    int Columns() const;
     // The shown series over the shown span, in columns.
-    std::vector<TTrendPlot::TLine> Lines(int columns) const;
+    void MakeLines(int columns);
+    // The lines after the span moved on by whole columns: what left it goes,
+    // and the columns from changedMs on are made again.
+    void Extend(qint64 changedMs, qint64 columnMs);
     std::vector<TTrendPlot::TSpan> LostLinks() const;
     void Zoom(double factor, double atX);
     void Pan(double dx);
@@ -121,4 +126,16 @@ private:
     qint64 FFromMs = 0;
     qint64 FToMs = 0;
     qint64 FCursorMs = -1;
+    // What the lines were made for.
+    struct TShown {
+        qint64 FromMs = 0;
+        qint64 ToMs = 0;
+        int Columns = 0;
+        qint64 LastMs = -1; // the newest answer they hold
+        std::vector<TTrendPlot::TSpan> Lost;
+    };
+    TShown FShown;
+    std::vector<TTrendPlot::TLine> FLines;
+    std::vector<std::size_t> FLineSeries; // the series of each line
+    bool FRedrawing = false;
 };
