@@ -100,7 +100,7 @@ void TTrendPlot::SetAxes(qint64 fromMs, qint64 toMs, const QString& timeFormat, 
     FStaleFrom = std::min(FStaleFrom - moved, FArea.right() + 1 - moved);
 }
 
-void TTrendPlot::SetLines(const std::vector<TLine>& lines, const std::vector<TSpan>& lostLinks, qint64 changedFromMs)
+void TTrendPlot::SetLines(std::vector<TLine> lines, const std::vector<TSpan>& lostLinks, qint64 changedFromMs)
 {
     if (lostLinks != FLost)
         FWhole = true;
@@ -117,7 +117,7 @@ void TTrendPlot::SetLines(const std::vector<TLine>& lines, const std::vector<TSp
             }
         }
     FStaleFrom = std::min(FStaleFrom, int(std::floor(stale)) - 1);
-    FLines = lines;
+    FLines = std::move(lines);
     FLost = lostLinks;
     update();
 }
@@ -249,6 +249,19 @@ void TTrendPlot::DrawValueAxes(QPainter& painter) const
     }
 }
 
+const QStaticText& TTrendPlot::TimeLabel(const QString& text) const
+{
+    auto found = FTimeLabels.find(text);
+    if (found == FTimeLabels.end()) {
+        if (FTimeLabels.size() > 100)
+            FTimeLabels.clear();
+        found = FTimeLabels.insert(text, QStaticText(text));
+        found->setTextFormat(Qt::PlainText);
+        found->prepare(QTransform(), font());
+    }
+    return *found;
+}
+
 void TTrendPlot::DrawTimeLabels(QPainter& painter) const
 {
     const QFontMetrics metrics(font());
@@ -256,12 +269,12 @@ void TTrendPlot::DrawTimeLabels(QPainter& painter) const
     painter.fillRect(QRect(0, top, width(), height() - top), palette().window());
     painter.setPen(palette().windowText().color());
     for (const TTick& tick : FTicks) {
-        const int x = int(std::lround(XAt(tick.Ms)));
-        painter.drawText(x - metrics.horizontalAdvance(tick.Label) / 2, top + metrics.ascent(), tick.Label);
+        const QStaticText& label = TimeLabel(tick.Label);
+        painter.drawStaticText(QPointF(std::lround(XAt(tick.Ms)) - std::floor(label.size().width() / 2), top), label);
     }
-    const QString title = QStringLiteral("Время");
-    painter.drawText(FArea.center().x() - metrics.horizontalAdvance(title) / 2, top + metrics.height() + metrics.ascent(),
-                     title);
+    const QStaticText& title = TimeLabel(QStringLiteral("Время"));
+    painter.drawStaticText(QPointF(FArea.center().x() - std::floor(title.size().width() / 2), top + metrics.height()),
+                           title);
 }
 
 void TTrendPlot::DrawColumns(QPainter& painter, int left, int right) const
@@ -344,6 +357,7 @@ void TTrendPlot::DrawPicture()
         FPicture.scroll(-FMoved * int(ratio), 0, QRect(band.topLeft() * ratio, band.size() * ratio));
     }
     QPainter painter(&FPicture);
+    painter.setFont(font());
     if (whole) {
         DrawValueAxes(painter);
         DrawColumns(painter, FArea.left(), FArea.right());
@@ -404,6 +418,7 @@ void TTrendPlot::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
         event->type() == QEvent::StyleChange) {
+        FTimeLabels.clear();
         Layout();
         Invalidate();
     }

@@ -3,7 +3,9 @@
 #include "app/TrendStore.h"
 
 #include <QColor>
+#include <QHash>
 #include <QPixmap>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -45,7 +47,9 @@ public:
     void SetAxes(qint64 fromMs, qint64 toMs, const QString& timeFormat, std::vector<TAxis> axes);
     // The lines, of which only the points from changedFromMs on differ from
     // the last ones handed over.
-    void SetLines(const std::vector<TLine>& lines, const std::vector<TSpan>& lostLinks, qint64 changedFromMs);
+    void SetLines(std::vector<TLine> lines, const std::vector<TSpan>& lostLinks, qint64 changedFromMs);
+    // The lines handed over last, back to be changed and handed over again.
+    std::vector<TLine> TakeLines() { return std::move(FLines); }
     void SetCursorMs(qint64 ms); // below 0 or off the axis: none
 
     const std::vector<TAxis>& Axes() const { return FAxes; }
@@ -93,6 +97,8 @@ private:
     void DrawPicture();
     void DrawValueAxes(QPainter& painter) const;
     void DrawTimeLabels(QPainter& painter) const;
+    // A time label laid out once: the same few come back at every drawing.
+    const QStaticText& TimeLabel(const QString& text) const;
     // The plot and its time ticks from column left to column right.
     void DrawColumns(QPainter& painter, int left, int right) const;
 
@@ -106,6 +112,7 @@ private:
     QRect FArea;
     std::vector<int> FAxisWidths;
     std::vector<TTick> FTicks;
+    mutable QHash<QString, QStaticText> FTimeLabels;
     QPixmap FPicture;
     bool FWhole = true;             // the picture is to be drawn anew
     int FMoved = 0;                 // pixels the time axis moved left since it was drawn

@@ -397,6 +397,7 @@ void TTrendWindow::Draw(bool anew)
     qint64 changedMs = FFromMs;
     if (along) {
         changedMs = before.FromMs + (before.LastMs - before.FromMs) / columnMs * columnMs;
+        FLines = Plot->TakeLines();
         Extend(changedMs, columnMs);
     } else {
         MakeLines(columns);
@@ -418,7 +419,7 @@ void TTrendWindow::Draw(bool anew)
         FRedrawing = false;
         return;
     }
-    Plot->SetLines(FLines, FShown.Lost, changedMs);
+    Plot->SetLines(std::move(FLines), FShown.Lost, changedMs);
     if (FCursorMs >= 0)
         SetCursorMs(FCursorMs);
 }

@@ -135,7 +135,7 @@ private:
         std::vector<TTrendPlot::TSpan> Lost;
     };
     TShown FShown;
-    std::vector<TTrendPlot::TLine> FLines;
+    std::vector<TTrendPlot::TLine> FLines; // being made; the plot keeps them between drawings
     std::vector<std::size_t> FLineSeries; // the series of each line
     bool FRedrawing = false;
 };

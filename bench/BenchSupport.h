@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/TrendWindow.h"
 #include "app/Unit1.h"
+#include "devices/Frame.h"
 #include "panels/PanelFactory.h"
 #include "ui/ComboBox.h"
 #include "ui/MaskEdit.h"
@@ -16,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <vector>
 #include <sys/resource.h>
@@ -86,6 +89,23 @@ inline void ReadyToPollSelta(TForm1& form, const QString& link, int speedIndex)
     form.OpenPort();
     form.ComboBox3->setCurrentIndex(devices::KindIndex(devices::TDeviceKind::Selta));
     form.MaskEdit1->SetText(QStringLiteral("001"));
+}
+
+// The trend window fed answers of the Сельта at 001 at rate a second over
+// spanMs up to endMs, the counts wandering as a live unit's do.
+inline void FillTrends(TTrendWindow& trends, qint64 endMs, qint64 spanMs, double rate)
+{
+    std::vector<std::vector<devices::TValue>> answers;
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray body = "~001T0160" + QByteArray::number(400 + int(60 * std::sin(i / 15.0))) + "1100" +
+                                QByteArray::number(480 + i % 40) + "NN";
+        answers.push_back(
+            *devices::DecodeValues(devices::TDeviceKind::Selta, devices::TItem::Status, body + devices::ChecksumHex(body)));
+    }
+    const qint64 step = qint64(1000 / rate);
+    std::size_t n = 0;
+    for (qint64 t = endMs - spanMs; t <= endMs; t += step)
+        trends.Add(QDateTime::fromMSecsSinceEpoch(t), answers[n++ % answers.size()]);
 }
 
 // Runs the event loop until done() or for at most ms. Given a time limit,

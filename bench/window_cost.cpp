@@ -3,12 +3,17 @@
 // (offscreen), and once the log is full, callgrind's counts are zeroed as one
 // request goes out and dumped as a later one does, so the dump holds whole
 // exchanges. Run under valgrind only; Qt's own arguments such as -style pass.
+//   window_cost EXCHANGES [--baud 19200] [--trends MINUTES]
+// --trends opens the trend window on its 8 series after an hour of answers,
+// its time axis over MINUTES (0: everything).
 // Run: bench/callgrind.sh
 #include "BenchSupport.h"
 
+#include "app/ServiceTools.h"
 #include "port/BCPort.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QEventLoop>
@@ -75,19 +80,34 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int exchanges = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const QStringList args = app.arguments();
+    const int exchanges = args.size() > 1 ? std::max(1, args[1].toInt()) : 60;
+    const auto option = [&](const char* name) {
+        const qsizetype at = args.indexOf(QLatin1String(name));
+        return at > 0 && at + 1 < args.size() ? args[at + 1] : QString();
+    };
+    const QString baud = option("--baud").isEmpty() ? QStringLiteral("4800") : option("--baud");
+    const QString trends = option("--trends");
     if (!RUNNING_ON_VALGRIND)
         std::fprintf(stderr, "not under valgrind: nothing is counted (run bench/callgrind.sh)\n");
     QTemporaryDir dir;
     SetVirtualPortDirectory(dir.path());
-    Simulator sim(dir.path(), {"--baud", "4800"});
+    // Values held still, so that what the trend window draws does not depend on the run.
+    Simulator sim(dir.path(), {"--baud", baud, "--still"});
     TMeasuredForm form(exchanges);
     form.show();
-    ReadyToPollSelta(form, sim.Link, 1);
+    ReadyToPollSelta(form, sim.Link, form.ComboBox2->findText(baud));
     form.Button1->click();
     // The log full and scrolling, as in polling that goes on; slow under
     // valgrind, hence the generous limits.
     RunEventsUntil([&] { return form.Engine().ResponseCount() > TForm1::MemoLines / 2; }, 600000);
+    if (!trends.isEmpty()) {
+        form.FTools->OpenTrends();
+        TTrendWindow& window = *form.FTools->Trends();
+        FillTrends(window, QDateTime::currentMSecsSinceEpoch(), TTrendStore::HourMs, 40);
+        window.SetSpan(trends.toInt() * 60'000);
+        RunEventsUntil([] { return false; }, 2000);
+    }
     CALLGRIND_START_INSTRUMENTATION;
     form.Measure();
     form.Button1->click();
