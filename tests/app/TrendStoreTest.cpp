@@ -82,7 +82,7 @@ TEST(TrendStoreTest, EachColumnGetsItsLeastAndGreatestSampleInOrder)
 }
 
 // A day of ten answers a second: whatever the span,
-// at most two points a column reach the chart, and a spike of one answer two
+// at most two points a column reach the plot, and a spike of one answer two
 // hours ago, long folded into its second, still shows.
 TEST(TrendStoreTest, ADayOfAnswersGivesAtMostTwoPointsAColumnAndKeepsItsExtremes)
 {

@@ -55,7 +55,7 @@ protected:
 };
 
 // A recorded sequence: answers every 100 ms, the link lost after the tenth,
-// answers again from 5 s. The chart's series carry the values with their
+// answers again from 5 s. The plot's lines carry the values with their
 // captions and units, on an axis per unit, broken where the link was lost.
 TEST_F(TrendWindowTest, ARecordedSequenceShowsItsSeriesUnitsAndGap)
 {
@@ -135,7 +135,7 @@ TEST_F(TrendWindowTest, ARecordedSequenceShowsItsSeriesUnitsAndGap)
     window.SetCursorMs(Ms(3000));
     EXPECT_EQ(window.ReadOut(), "10:00:03,000: нет связи");
 
-    // A series unticked leaves the chart, and its axis with it when it was alone there.
+    // A series unticked leaves the plot, and its axis with it when it was alone there.
     for (QCheckBox* box : window.CheckBoxes)
         if (box->text().startsWith("Уровень"))
             box->setChecked(false);
