@@ -1,6 +1,7 @@
 #include "app/PortReconnect.h"
 
 #include "devices/Cp1251.h"
+#include "devices/NumberFormat.h"
 #include "engine/ExchangeEngine.h"
 #include "port/AdapterWait.h"
 #include "port/BCPort.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-QString Seconds(qint64 ms) { return QString::number(static_cast<double>(ms) / 1000.0, 'f', 1).replace('.', ','); }
+QString Seconds(qint64 ms) { return devices::FormatFixed(static_cast<double>(ms) / 1000.0, 1); }
 
 QString Sentence(const QString& text) { return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.'); }
 

@@ -1,5 +1,7 @@
 #include "app/TrendPlot.h"
 
+#include "devices/NumberFormat.h"
+
 #include <QDateTime>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,7 +33,7 @@ QString ValueLabel(const TTrendPlot::TAxis& axis, int tick)
     double value = axis.Min + tick * axis.Step;
     if (std::fabs(value) < axis.Step * 1e-9)
         value = 0;
-    return QString::number(value, 'f', Decimals(axis.Step)).replace(QLatin1Char('.'), QLatin1Char(','));
+    return devices::FormatFixed(value, Decimals(axis.Step));
 }
 
 int TickCount(const TTrendPlot::TAxis& axis)
@@ -391,7 +393,7 @@ void TTrendPlot::paintEvent(QPaintEvent*)
     for (const auto& [from, to] : FLost) {
         const double left = std::max(XAt(from), double(FArea.left()));
         const double width = std::min(XAt(to), double(FArea.right() + 1)) - left;
-        const QString seconds = QString::number((to - from) / 1000.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+        const QString seconds = devices::FormatFixed((to - from) / 1000.0, 1);
         for (const QString& label : {QStringLiteral("нет связи %1 с").arg(seconds), QStringLiteral("нет связи")})
             if (metrics.horizontalAdvance(label) + 2 * Gap <= width) {
                 painter.setPen(LostText);

@@ -1,6 +1,7 @@
 #include "app/TrendWindow.h"
 
 #include "devices/DeviceKind.h"
+#include "devices/NumberFormat.h"
 #include "devices/ValueCsv.h"
 #include "ui/Dialogs.h"
 
@@ -28,12 +29,6 @@ constexpr qint64 ShortestSpanMs = 1000;
 const char* const Palette[] = {"#1f5fbf", "#c62828", "#2e7d32", "#ef6c00", "#6a1b9a", "#00838f",
                                "#795548", "#ad1457", "#558b2f", "#283593", "#616161", "#9e7c00"};
 
-QString DecimalText(double value, int decimals)
-{
-    QString text = QString::number(value, 'f', std::clamp(decimals, 0, 9));
-    text.replace(QLatin1Char('.'), QLatin1Char(','));
-    return text;
-}
 
 } // namespace
 
@@ -486,9 +481,9 @@ QString TTrendWindow::ReadOut() const
         const devices::TValueInfo& info = Info(s);
         const TTrendStore::TReading r = FStore->ValueAt(int(s), FCursorMs);
         QString value = !r.Valid          ? QStringLiteral("—")
-                        : r.Low == r.High ? DecimalText(r.Low, info.Decimals)
-                                          : DecimalText(r.Low, info.Decimals) + QStringLiteral("…") +
-                                                DecimalText(r.High, info.Decimals);
+                        : r.Low == r.High ? devices::FormatFixed(r.Low, info.Decimals)
+                                          : devices::FormatFixed(r.Low, info.Decimals) + QStringLiteral("…") +
+                                                devices::FormatFixed(r.High, info.Decimals);
         if (r.Valid && !info.UnitCaption.isEmpty())
             value += QLatin1Char(' ') + info.UnitCaption;
         parts << info.Caption + QStringLiteral(" ") + value;

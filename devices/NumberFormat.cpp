@@ -1,10 +1,16 @@
 #include "devices/NumberFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 
 namespace devices {
+
+QString FormatFixed(double value, int decimals)
+{
+    return QString::number(value, 'f', std::clamp(decimals, 0, 9)).replace(QLatin1Char('.'), QLatin1Char(','));
+}
 
 QString FormatGeneral(double value)
 {

@@ -13,6 +13,9 @@ namespace devices {
 // Independent of the machine's locale.
 QString FormatGeneral(double value);
 
+// A number with decimals (0 to 9) digits after the decimal comma, however many are zero ("2,50").
+QString FormatFixed(double value, int decimals);
+
 // Reads a number written with the decimal comma: optional sign, digits, an
 // optional comma with or without digits after it ("101," reads as 101) and an
 // optional exponent. Surrounding blanks are allowed; anything else fails.

@@ -169,7 +169,7 @@ TFieldValue SettingsFieldValue(int mode, char sensorType, int count, double limi
     field.Digits = ValueToMaskDigits(FormatChannelValue(mode, sensorType, count, limit), twoIntegerDigits);
     const double value = ChannelNumber(mode, sensorType, count, limit);
     if (field.Digits.isEmpty() && value >= (twoIntegerDigits ? 100.0 : 10.0)) {
-        const QString shown = QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+        const QString shown = devices::FormatFixed(value, 2);
         field.ToolTip = QStringLiteral("Значение %1 %2 не помещается в поле").arg(shown, UnitLabel(mode));
     }
     return field;
