@@ -157,7 +157,7 @@ void TTrendPlot::Layout(bool measure)
     left = std::max(left, halfLabel);
     right = std::max(right, halfLabel);
     const int top = metrics.height() / 2 + Gap;
-    const int bottom = TickLength + Gap + 2 * metrics.height() + Gap;
+    const int bottom = 1 + LabelOffset() + 2 * metrics.height() + Gap;
     FArea = QRect(left, top, std::max(1, width() - left - right), std::max(1, height() - top - bottom));
     FTicks = TimeTicks();
 }
@@ -209,10 +209,9 @@ QStringList TTrendPlot::TimeLabels() const
     return labels;
 }
 
-int TTrendPlot::LabelTop() const
-{
-    return FArea.bottom() + 1 + std::max(TickLength + Gap, fontMetrics().height() / 2 + 2);
-}
+int TTrendPlot::LabelOffset() const { return std::max(TickLength + Gap, fontMetrics().height() / 2 + 2); }
+
+int TTrendPlot::LabelTop() const { return FArea.bottom() + 1 + LabelOffset(); }
 
 QRect TTrendPlot::MovingBand() const { return FArea.adjusted(0, 0, 0, TickLength); }
 

@@ -89,7 +89,9 @@ private:
     std::vector<TTick> TimeTicks() const;
     double YAt(const TAxis& axis, double value) const;
     int AxisWidth(const TAxis& axis) const;
-    // Where the time axis's labels begin, below the plot and its ticks.
+    // Where the time axis's labels begin, below the plot and its ticks and
+    // clear of the lowest value labels.
+    int LabelOffset() const;
     int LabelTop() const;
     // The plot and its time ticks below it: what moves with the time axis.
     QRect MovingBand() const;

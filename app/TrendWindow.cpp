@@ -275,9 +275,9 @@ void TTrendWindow::ShowRange(qint64 fromMs, qint64 toMs)
 
 void TTrendWindow::Refresh() { Draw(false); }
 
-qint64 TTrendWindow::ColumnMs() const { return (FToMs - FFromMs) / std::max(50, Plot->PlotArea().width()); }
-
 int TTrendWindow::Columns() const { return std::max(50, Plot->PlotArea().width()); }
+
+qint64 TTrendWindow::ColumnMs() const { return (FToMs - FFromMs) / Columns(); }
 
 void TTrendWindow::FollowLive(int columns)
 {
