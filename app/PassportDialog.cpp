@@ -215,8 +215,10 @@ void TPassportDialog::SaveClick()
     FSavePath = path;
     FFile.reset();
     Run(passport::TJob::Save(FForm.FDeviceKind, DeviceNumber,
-                             CalibrationBox->isVisible() && CalibrationBox->isChecked()));
+                             CalibrationWanted()));
 }
+
+bool TPassportDialog::CalibrationWanted() const { return CalibrationBox->isVisible() && CalibrationBox->isChecked(); }
 
 void TPassportDialog::CompareClick()
 {
@@ -235,7 +237,7 @@ void TPassportDialog::WriteClick()
     FFile = ReadChosenFile();
     if (!FFile)
         return;
-    const bool calibration = CalibrationBox->isVisible() && CalibrationBox->isChecked();
+    const bool calibration = CalibrationWanted();
     const passport::TWritePlan plan = passport::PlanWrite(*FFile, DeviceNumber, calibration);
     if (!plan.Refusal.IsEmpty()) {
         ui::ShowError(
@@ -454,7 +456,7 @@ void TPassportDialog::ShowTable()
         const passport::TSetting& s = model.Settings[std::size_t(i)];
         const bool calibrationRead = op == TOperation::Compare
                                          ? FFile && FFile->Calibration
-                                         : CalibrationBox->isVisible() && CalibrationBox->isChecked();
+                                         : CalibrationWanted();
         if (s.Calibration && !calibrationRead)
             continue;
         QString result;

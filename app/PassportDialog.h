@@ -59,6 +59,8 @@ private:
 
     // The device is polled and its model has settings; else says why not.
     bool Ready();
+    // The calibration is asked for, where the model has one.
+    bool CalibrationWanted() const;
     // The chosen file read and checked against the model polled; else says why not.
     std::optional<passport::TPassport> ReadChosenFile();
     void Run(passport::TJob job);

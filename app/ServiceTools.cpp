@@ -80,12 +80,18 @@ void TServiceTools::ModelChanged()
     }
 }
 
+bool TServiceTools::DeviceChosen() const
+{
+    if (FForm.FDeviceKind != devices::TDeviceKind::None)
+        return true;
+    ui::ShowError(QStringLiteral("Не выбрано устройство"));
+    return false;
+}
+
 void TServiceTools::OpenTrends()
 {
-    if (FForm.FDeviceKind == devices::TDeviceKind::None) {
-        ui::ShowError(QStringLiteral("Не выбрано устройство"));
+    if (!DeviceChosen())
         return;
-    }
     if (!FTrends) {
         FTrends = new TTrendWindow(FForm.FDeviceKind, DeviceNumber, &FForm);
         FTrends->setAttribute(Qt::WA_DeleteOnClose);
@@ -103,10 +109,8 @@ void TServiceTools::ToggleValueLog()
         StopValueLog();
         return;
     }
-    if (FForm.FDeviceKind == devices::TDeviceKind::None) {
-        ui::ShowError(QStringLiteral("Не выбрано устройство"));
+    if (!DeviceChosen())
         return;
-    }
     const std::optional<QString> path = ui::ExecuteSaveDialog(QStringLiteral("*.csv|*.csv"), QStringLiteral("csv"));
     if (path)
         StartValueLog(*path);

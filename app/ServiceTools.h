@@ -45,6 +45,8 @@ public:
     QAction* ValueLogAction = nullptr;
 
 private:
+    // A model is chosen; if not, says so.
+    bool DeviceChosen() const;
     void ValueLogFailed();
 
     TForm1& FForm;
