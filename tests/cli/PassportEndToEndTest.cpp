@@ -1,5 +1,6 @@
 // zorvex-cli settings save|compare|write against zorvex-sim.
 #include "support/CliRun.h"
+#include "support/FileCopy.h"
 #include "support/SimFixture.h"
 
 #include <QDir>
@@ -108,14 +109,8 @@ TEST_F(PassportCliTest, RefusedFilesSendNothing)
     const QString trv = File("trv.json");
     ASSERT_EQ(Settings("save", "SLT", "002", slt).Status, 0);
     ASSERT_EQ(Settings("save", "TRV", "004", trv, {"--calibration"}).Status, 0);
-    QFile in(slt);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QByteArray text = in.readAll();
     const QString wide = File("wide.json");
-    QFile out(wide);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QByteArray(text).replace("\"value\": 480", "\"value\": 1000"));
-    out.close();
+    ASSERT_TRUE(CopyReplacing(slt, wide, "\"value\": 480", "\"value\": 1000"));
     struct Row {
         QString Op, Model, Address, File;
         QStringList Extra;

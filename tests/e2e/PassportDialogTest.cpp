@@ -1,5 +1,6 @@
 // The window's "Паспорт уставок" against the simulated units, requests going
 // out in place of the panel's status requests.
+#include "support/FileCopy.h"
 #include "support/ProgramFixture.h"
 
 #include "app/PassportDialog.h"
@@ -188,14 +189,8 @@ TEST_F(PassportDialogTest, RefusalsSendNothing)
         {"key": "ch2_maximum", "value": 480}, {"key": "ch2_minimum", "value": 200},
         {"key": "alarm_mode", "value": "Нормально выключен"}]})");
     other.close();
-    QFile saved(trv);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const QByteArray text = saved.readAll();
     const QString wide = Path("wide.json");
-    QFile out(wide);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QByteArray(text).replace("\"value\": 850", "\"value\": 8500"));
-    out.close();
+    ASSERT_TRUE(CopyReplacing(trv, wide, "\"value\": 850", "\"value\": 8500"));
     const int before = int(Requests().filter(QRegularExpression("^#TRV001[UD]")).size());
     struct Row {
         QPushButton* Button;
