@@ -214,8 +214,7 @@ void TPassportDialog::SaveClick()
     }
     FSavePath = path;
     FFile.reset();
-    Run(passport::TJob::Save(FForm.FDeviceKind, DeviceNumber,
-                             CalibrationWanted()));
+    Run(passport::TJob::Save(FForm.FDeviceKind, DeviceNumber, CalibrationWanted()));
 }
 
 bool TPassportDialog::CalibrationWanted() const { return CalibrationBox->isVisible() && CalibrationBox->isChecked(); }
@@ -454,9 +453,7 @@ void TPassportDialog::ShowTable()
     Table->setRowCount(0);
     for (int i = 0; i < int(model.Settings.size()); ++i) {
         const passport::TSetting& s = model.Settings[std::size_t(i)];
-        const bool calibrationRead = op == TOperation::Compare
-                                         ? FFile && FFile->Calibration
-                                         : CalibrationWanted();
+        const bool calibrationRead = op == TOperation::Compare ? FFile && FFile->Calibration : CalibrationWanted();
         if (s.Calibration && !calibrationRead)
             continue;
         QString result;

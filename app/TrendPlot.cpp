@@ -22,9 +22,9 @@ constexpr int TickLength = 4;
 constexpr int Gap = 4; // between a label and what it labels
 
 // Round steps of the time axis, each dividing a day.
-constexpr qint64 TimeSteps[] = {1000,      2000,      5000,      10'000,     15'000,     30'000,    60'000,
-                                120'000,   300'000,   600'000,   900'000,    1'800'000,  3'600'000, 7'200'000,
-                                10'800'000, 21'600'000, 43'200'000, 86'400'000};
+constexpr qint64 TimeSteps[] = {1000,      2000,      5000,       10'000,     15'000,     30'000,
+                                60'000,    120'000,   300'000,    600'000,    900'000,    1'800'000,
+                                3'600'000, 7'200'000, 10'800'000, 21'600'000, 43'200'000, 86'400'000};
 
 int Decimals(double step) { return std::clamp(int(-std::floor(std::log10(step) + 1e-9)), 0, 9); }
 

@@ -116,9 +116,9 @@ private:
     std::vector<TTick> FTicks;
     mutable QHash<QString, QStaticText> FTimeLabels;
     QPixmap FPicture;
-    bool FWhole = true;             // the picture is to be drawn anew
-    int FMoved = 0;                 // pixels the time axis moved left since it was drawn
-    int FStaleFrom = 0;             // the first column out of date; past the plot when none
+    bool FWhole = true; // the picture is to be drawn anew
+    int FMoved = 0;     // pixels the time axis moved left since it was drawn
+    int FStaleFrom = 0; // the first column out of date; past the plot when none
     bool FDragging = false;
     double FLastX = 0;
 };

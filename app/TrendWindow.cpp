@@ -29,7 +29,6 @@ constexpr qint64 ShortestSpanMs = 1000;
 const char* const Palette[] = {"#1f5fbf", "#c62828", "#2e7d32", "#ef6c00", "#6a1b9a", "#00838f",
                                "#795548", "#ad1457", "#558b2f", "#283593", "#616161", "#9e7c00"};
 
-
 } // namespace
 
 const std::vector<qint64>& TTrendWindow::Spans()
@@ -386,9 +385,9 @@ void TTrendWindow::Draw(bool anew)
     const qint64 columnMs = span / columns;
     // Following the newest answer by whole columns, the lines keep what they
     // hold and only the newest columns are made again.
-    const bool along = !anew && FLive && columns == before.Columns &&
-                       span == before.ToMs - before.FromMs && span % columns == 0 && FFromMs >= before.FromMs &&
-                       (FFromMs - before.FromMs) % columnMs == 0 && before.LastMs >= FFromMs && FShown.Lost == before.Lost;
+    const bool along = !anew && FLive && columns == before.Columns && span == before.ToMs - before.FromMs &&
+                       span % columns == 0 && FFromMs >= before.FromMs && (FFromMs - before.FromMs) % columnMs == 0 &&
+                       before.LastMs >= FFromMs && FShown.Lost == before.Lost;
     qint64 changedMs = FFromMs;
     if (along) {
         changedMs = before.FromMs + (before.LastMs - before.FromMs) / columnMs * columnMs;

@@ -20,8 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <vector>
 #include <sys/resource.h>
+#include <vector>
 
 #ifndef ZORVEX_SIM_BINARY
 #error "ZORVEX_SIM_BINARY must name the zorvex-sim executable"
@@ -99,8 +99,8 @@ inline void FillTrends(TTrendWindow& trends, qint64 endMs, qint64 spanMs, double
     for (int i = 0; i < 200; ++i) {
         const QByteArray body = "~001T0160" + QByteArray::number(400 + int(60 * std::sin(i / 15.0))) + "1100" +
                                 QByteArray::number(480 + i % 40) + "NN";
-        answers.push_back(
-            *devices::DecodeValues(devices::TDeviceKind::Selta, devices::TItem::Status, body + devices::ChecksumHex(body)));
+        answers.push_back(*devices::DecodeValues(devices::TDeviceKind::Selta, devices::TItem::Status,
+                                                 body + devices::ChecksumHex(body)));
     }
     const qint64 step = qint64(1000 / rate);
     std::size_t n = 0;

@@ -14,9 +14,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QStyle>
-#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <cstdio>

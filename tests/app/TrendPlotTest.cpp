@@ -120,7 +120,7 @@ TEST(TrendPlotTest, AnAxisGoesFromRoundStepToRoundStep)
     };
     const Row rows[] = {
         {0.8, 1.0, 0.8, 1.0, 0.05},   {2.41, 3.19, 2.4, 3.2, 0.2}, {-3, 7, -4, 8, 2},
-        {51, 51, 50.5, 51.5, 0.2},    {0, 1e6, 0, 1e6, 2e5},      {0.0012, 0.0013, 0.0012, 0.0013, 0.00002},
+        {51, 51, 50.5, 51.5, 0.2},    {0, 1e6, 0, 1e6, 2e5},       {0.0012, 0.0013, 0.0012, 0.0013, 0.00002},
         {-0.5, -0.1, -0.5, -0.1, 0.1}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.Low << ".." << row.High);
@@ -143,10 +143,11 @@ TEST(TrendPlotTest, TheTimeAxisIsLabelledAtRoundTimes)
     const Row rows[] = {
         {Ms(-1500), Ms(58'500), "HH:mm:ss", {"10:00:00", "10:00:10", "10:00:20", "10:00:30", "10:00:40", "10:00:50"}},
         {Ms(0), Ms(300'000), "HH:mm:ss", {"10:00:00", "10:01:00", "10:02:00", "10:03:00", "10:04:00", "10:05:00"}},
-        {Ms(0), Ms(7'000), "HH:mm:ss",
+        {Ms(0),
+         Ms(7'000),
+         "HH:mm:ss",
          {"10:00:00", "10:00:01", "10:00:02", "10:00:03", "10:00:04", "10:00:05", "10:00:06", "10:00:07"}},
-        {Ms(-3'600'000), Ms(86'400'000), "dd.MM HH:mm",
-         {"14.03 12:00", "14.03 18:00", "15.03 00:00", "15.03 06:00"}},
+        {Ms(-3'600'000), Ms(86'400'000), "dd.MM HH:mm", {"14.03 12:00", "14.03 18:00", "15.03 00:00", "15.03 06:00"}},
     };
     TTrendPlot plot;
     plot.setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
@@ -172,8 +173,8 @@ TEST(TrendPlotTest, TheMouseAndTheKeysZoomPanAndReadOut)
         QCoreApplication::sendEvent(&plot, &event);
     };
     const auto mouse = [&](QEvent::Type type, double at, Qt::MouseButton button) {
-        QMouseEvent event(type, QPointF(at, 100), plot.mapToGlobal(QPointF(at, 100)), button,
-                          Qt::MouseButtons(button), {});
+        QMouseEvent event(type, QPointF(at, 100), plot.mapToGlobal(QPointF(at, 100)), button, Qt::MouseButtons(button),
+                          {});
         QCoreApplication::sendEvent(&plot, &event);
     };
     const auto key = [&](int k) {

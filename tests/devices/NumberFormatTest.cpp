@@ -63,8 +63,8 @@ TEST(FormatFixed, AsManyDecimalsAsAskedAfterAComma)
         int Decimals;
         const char* Text;
     };
-    const Row rows[] = {{81.6, 2, "81,60"}, {0.8, 4, "0,8000"}, {12, 0, "12"}, {-7.5, 3, "-7,500"},
-                        {3.14159, 12, "3,141590000"}, {5, -1, "5"}};
+    const Row rows[] = {{81.6, 2, "81,60"},  {0.8, 4, "0,8000"},           {12, 0, "12"},
+                        {-7.5, 3, "-7,500"}, {3.14159, 12, "3,141590000"}, {5, -1, "5"}};
     for (const Row& row : rows)
         EXPECT_EQ(devices::FormatFixed(row.Value, row.Decimals), QString::fromUtf8(row.Text)) << row.Value;
 }
